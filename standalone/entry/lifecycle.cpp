@@ -89,10 +89,11 @@ int mainWait() {
 
 int mainFinish() {
     if (standaloneHost != nullptr && plugin != nullptr) {
-        standaloneHost->stopAudioThread();
-        // Nothing changes the plug-in's state once audio has stopped: it is saved
-        // before the MIDI inputs close, so that no fault in closing a device can
-        // cost the user's settings.
+        // Nothing changes the plug-in's state once processing is off: it is saved
+        // before any call into the audio or MIDI libraries, which a lost device or a
+        // stuck sound server can hold, so that nothing in closing them can cost the
+        // user's settings.
+        standaloneHost->stopProcessing();
         const auto settings = settingsMayBeWritten ? getStandaloneSettingsPath() : std::nullopt;
         if (const auto dir = settings ? pluginDirectory(*settings) : std::nullopt) {
             try {
@@ -101,6 +102,7 @@ int mainFinish() {
             } catch (const fs::filesystem_error&) {
             }
         }
+        standaloneHost->stopAudioThread();
         standaloneHost->stopMIDIThread();
         standaloneHost->deactivatePlugin();
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "standalone/audio_error_text.h"
+#include "standalone/process_lock.h"
 #include "standalone/standalone_host.h"
 
 namespace brevlin::clap_host::standalone {
@@ -53,14 +54,25 @@ void StandaloneHost::guaranteeRtAudioDAC() {
     if (rtaDac == nullptr) setAudioApi(AudioApi::Unspecified);
 }
 
-void StandaloneHost::stopStreamAndWait() {
-    running.store(false, std::memory_order_release);
-    // Only a running stream has a block to wait for; one that the library ended on
-    // its own runs none and never acknowledges.
+void StandaloneHost::stopProcessing() {
+    // A block holds the lock while it is inside the plug-in: once the lock has been
+    // held with processing off, none is there nor will be. A stream thread stuck
+    // inside the audio library holds nothing of the host's, and is not waited for.
+    {
+        ProcessLockHold hold(processLock);
+        running.store(false, std::memory_order_release);
+    }
+    if (rtaDac == nullptr) return;
+    // What remains is only the silent block that acknowledges, waited for while
+    // blocks come.
     for (uint32_t polls = 0; !stopAcknowledged.load(std::memory_order_acquire) && polls < stopPollLimit &&
-                             rtaDac->stream.isRunning();
+                             rtaDac->stream.isRunning() && rtaDac->stream.sinceLastBlock() < kAcknowledgePatience;
          ++polls)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void StandaloneHost::stopStreamAndWait() {
+    stopProcessing();
     rtaDac->stream.close();
 }
 

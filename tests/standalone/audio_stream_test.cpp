@@ -111,20 +111,34 @@ TEST_F(AudioStream, StopSilencesAndClosesAndProcessingStaysOff) {
     EXPECT_EQ(audio.stops, 0) << "a stop would wait for a drain that may never be signalled";
 }
 
-TEST_F(AudioStream, AStreamTheLibraryStoppedIsClosedBeforeTheNextOpen) {
-    FakePlugin& p = attach();
-    std::vector<std::string> shown;
-    host->displayError = [&](const std::string& m) { shown.push_back(m); };
-    host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
-    audio.streamFailure = kAudioDeviceDisconnect;
-    ASSERT_TRUE(eventually([&] { return !streamRuns(); }));
-    ASSERT_TRUE(host->rtaDac->stream.isOpen());
-    host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
-    host->deliverQueuedAudioErrors();
-    EXPECT_EQ(shown, (std::vector<std::string>{kDeviceDisconnectedText})) << "told once, no \"already open\" error";
-    EXPECT_EQ(audio.opens.size(), 2u) << "opened at the first try";
-    const uint64_t before = p.blocks.load();
-    EXPECT_TRUE(eventually([&] { return p.blocks.load() > before; }));
+// RtAudio 5's ALSA and PulseAudio threads meet a lost device with a warning per
+// failed read and write, and go on calling back as fast as those fail.
+TEST_F(AudioStream, ADeviceLostUnderALibraryThatGoesOnCallingBackIsToldOnceAndTheStreamStops) {
+    for (const auto& [api, told] : {std::pair{AudioApi::LinuxAlsa, kDeviceDisconnectedText},
+                                    std::pair{AudioApi::LinuxPulse, kAudioServerStoppedText}}) {
+        SCOPED_TRACE(static_cast<int>(api));
+        audio.api = api;
+        host->setAudioApi(api);
+        FakePlugin& p = attach();
+        std::vector<std::string> shown;
+        host->displayError = [&](const std::string& m) { shown.push_back(m); };
+        host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
+        ASSERT_TRUE(eventually([&] { return p.blocks.load() > 0; }));
+        audio.deviceGoes = true;
+        ASSERT_TRUE(eventually([&] { return !streamRuns(); })) << "a core spins";
+        const uint64_t processed = p.blocks.load();
+        EXPECT_LT(processed, 200u) << "the plug-in runs far faster than real time";
+        host->noticeStreamEnd();
+        host->deliverQueuedAudioErrors();
+        EXPECT_EQ(shown, (std::vector<std::string>{told}));
+
+        audio.deviceGoes = false;  // the device is back
+        host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
+        host->deliverQueuedAudioErrors();
+        EXPECT_EQ(shown.size(), 1u) << "no \"already open\" error";
+        EXPECT_TRUE(eventually([&] { return p.blocks.load() > processed; })) << "OK plays again";
+        host->stopAudioThread();
+    }
 }
 
 // RtAudio 5 aborts a running stream on any error of the object that holds it, a

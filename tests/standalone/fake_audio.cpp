@@ -115,6 +115,7 @@ void FakeAudioBackend::openStream(const AudioStreamParameters* output, const Aud
     userData_ = userData;
     errors_ = std::move(errors);
     frames_ = *frames;
+    rate_ = sampleRate != 0 ? sampleRate : 48000;
     inChannels_ = input != nullptr ? input->nChannels : 0;
     outChannels_ = output != nullptr ? output->nChannels : 0;
 }
@@ -128,6 +129,9 @@ void FakeAudioBackend::startStream() {
         std::vector<float> in(static_cast<size_t>(frames_) * inChannels_);
         std::vector<float> out(static_cast<size_t>(frames_) * outChannels_);
         for (size_t i = 0; i < in.size(); ++i) in[i] = 0.001f * static_cast<float>(i + 1);
+        // Blocks at the device's pace, as the real library waits on its device.
+        const auto period = std::chrono::nanoseconds(1'000'000'000LL * frames_ / rate_);
+        auto due = std::chrono::steady_clock::now();
         while (running_.load(std::memory_order_acquire)) {
             if (const AudioErrorType failure = system_.streamFailure.exchange(kAudioNoError);
                 failure != kAudioNoError) {
@@ -141,15 +145,47 @@ void FakeAudioBackend::startStream() {
                 running_.store(false, std::memory_order_release);
                 break;
             }
+            if (system_.streamSticks.load()) {
+                waitForAStuckStream();
+                break;
+            }
+            const bool lost = system_.deviceGoes.load();
             if (system_.runBlocks.load(std::memory_order_acquire)) {
-                callback_(outChannels_ > 0 ? out.data() : nullptr, inChannels_ > 0 ? in.data() : nullptr, frames_, 0.0,
-                          0, userData_);
+                // RtAudio aborts the stream when the callback answers 2, and its
+                // thread then waits for a start.
+                if (callback_(outChannels_ > 0 ? out.data() : nullptr, inChannels_ > 0 ? in.data() : nullptr, frames_,
+                              0.0, 0, userData_) == 2) {
+                    ++system_.aborts;
+                    running_.store(false, std::memory_order_release);
+                    break;
+                }
                 system_.streamThreadBlocks.fetch_add(1, std::memory_order_release);
             }
-            std::this_thread::yield();
+            if (lost) {
+                errors_(kAudioWarning, "audio write error, Connection terminated.");
+                continue;
+            }
+            due += period;
+            std::this_thread::sleep_until(due);
         }
         system_.lastOutput = out;
     });
+}
+
+void FakeAudioBackend::waitForAStuckStream() {
+    std::unique_lock lock(system_.gateMutex);
+    ++system_.stuckInside;
+    system_.gate.notify_all();
+    system_.gate.wait(lock, [&] { return !system_.streamSticks.load(); });
+    --system_.stuckInside;
+    system_.gate.notify_all();
+}
+
+void FakeAudioSystem::releaseStuckStream() {
+    std::unique_lock lock(gateMutex);
+    streamSticks = false;
+    gate.notify_all();
+    gate.wait(lock, [&] { return stuckInside == 0; });
 }
 
 void FakeAudioBackend::endThread() {
@@ -167,12 +203,14 @@ void FakeAudioBackend::stopStream() {
 void FakeAudioBackend::abortStream() {
     if (!running_.load(std::memory_order_acquire))
         throw AudioBackendError(kAudioWarning, "the stream is stopped already");
+    if (system_.streamSticks.load()) waitForAStuckStream();
     ++system_.aborts;
     endThread();
 }
 
 void FakeAudioBackend::closeStream() {
     if (!open_) return;
+    if (system_.streamSticks.load()) waitForAStuckStream();
     endThread();
     ++system_.closes;
     open_ = false;

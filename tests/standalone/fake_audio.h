@@ -40,6 +40,15 @@ struct FakeAudioSystem {
     // Set: at its next block the stream thread ends the stream as RtAudio does when
     // its JACK server goes away: closed from the library's own thread, unreported.
     std::atomic<bool> serverGoes{false};
+    // Set: the stream's device or sound server is gone the way RtAudio 5's ALSA and
+    // PulseAudio streams meet it: every read and write fails at once with a warning,
+    // and the stream thread goes on calling back, as fast as it can.
+    std::atomic<bool> deviceGoes{false};
+    // Set: the stream thread sticks inside the library (in libasound or libpulse),
+    // holding the stream's lock, which abort and close then wait for too. Once
+    // released, the thread ends without another block.
+    std::atomic<bool> streamSticks{false};
+    void releaseStuckStream();  // and waits until every stuck call is out
     AudioApi api = AudioApi::Dummy;  // the API the backends say they run on
 
     struct Open {
@@ -83,6 +92,7 @@ struct FakeAudioSystem {
     std::mutex gateMutex;
     std::condition_variable gate;
     int hanging = 0;
+    int stuckInside = 0;  // under gateMutex
 };
 
 class FakeAudioBackend final : public AudioBackend {
@@ -106,6 +116,8 @@ public:
 
 private:
     void endThread();
+    // Inside the library's stream lock, as a stuck stream thread holds it.
+    void waitForAStuckStream();
     std::vector<FakeDevice> visible() const;
     void probe();
 
@@ -118,7 +130,7 @@ private:
     AudioStreamCallback callback_ = nullptr;
     void* userData_ = nullptr;
     AudioErrorSink errors_;
-    unsigned int frames_ = 0, inChannels_ = 0, outChannels_ = 0;
+    unsigned int frames_ = 0, inChannels_ = 0, outChannels_ = 0, rate_ = 0;
 };
 
 }  // namespace satest

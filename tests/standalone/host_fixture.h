@@ -31,6 +31,7 @@ struct HostFixture : ::testing::Test {
     }
     ~HostFixture() override {
         audio.releaseLookups();
+        audio.releaseStuckStream();
         standaloneHost.reset();
     }
 

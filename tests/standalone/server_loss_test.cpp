@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "host_fixture.h"
 #include "standalone/audio_error_text.h"
@@ -50,6 +51,39 @@ TEST_F(ServerLoss, TheStreamTheLibraryEndedIsNoticedOnceNeverStoppedAgainAndTheN
     host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
     const uint64_t before = p.blocks.load();
     EXPECT_TRUE(eventually([&] { return p.blocks.load() > before; })) << "plays again";
+}
+
+// Through ALSA's plug-in for a sound server that died, RtAudio's stream thread
+// can stick inside libasound for good, holding the stream's lock.
+TEST_F(ServerLoss, AStreamStuckInsideTheLibraryIsToldAndNeverHoldsTheStop) {
+    FakePlugin& p = attach();
+    std::vector<std::string> shown;
+    host->displayError = [&](const std::string& m) { shown.push_back(m); };
+    host->libraryAnswerBound = std::chrono::seconds(60);  // a call into the stuck library would hold the test
+    ASSERT_NO_FATAL_FAILURE(startOn(AudioApi::LinuxAlsa, MidiApi::LinuxAlsa));
+    host->rtaDac->stream.stallBound = std::chrono::milliseconds(100);
+    audio.streamSticks = true;
+    ASSERT_TRUE(eventually([&] {
+        host->noticeStreamEnd();
+        return host->deliverQueuedAudioErrors() > 0;
+    }));
+    EXPECT_EQ(shown, (std::vector<std::string>{kDeviceDisconnectedText}));
+
+    // Quitting at once, before any look noticed it: only the stop is left.
+    host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
+    ASSERT_TRUE(eventually([&] { return audio.streamThreadBlocks.load() > 0 && host->rtaDac->stream.isRunning(); }));
+    const uint64_t before = p.blocks.load();
+    std::atomic<bool> stopped{false};
+    std::thread quit([&] {
+        host->stopProcessing();
+        host->stopAudioThread();
+        stopped = true;
+    });
+    EXPECT_TRUE(eventually([&] { return stopped.load(); })) << "the stop waits for the stuck stream";
+    audio.releaseStuckStream();
+    quit.join();
+    EXPECT_LE(p.blocks.load(), before + 1) << "the plug-in runs after the stop";
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 // Deleting an input of a JACK server that went would call into its dead client.

@@ -54,6 +54,10 @@ public:
     }
 
     bool answering() const { return answering_; }
+    // Takes this object as not answering without a call: another thread of its
+    // library (a stream's) is stuck inside it, and any call, its destruction
+    // included, could stick as well.
+    void leaveBehind() { answering_ = false; }
     // A plain look at the library's stream flags, never a call into the audio
     // system; false once the library does not answer.
     bool streamOpen() const;

@@ -47,6 +47,9 @@ public:
     static constexpr uint32_t kFirstBufferFrames = 256;
     static constexpr int32_t kFallbackSampleRate = 48000;
     static constexpr uint32_t kStopPolls = 10000;  // of 1 ms each
+    // A stop waits for the acknowledging block only while blocks come: a stream
+    // with none for this long has its thread elsewhere (stuck in the library).
+    static constexpr std::chrono::milliseconds kAcknowledgePatience{100};
     static constexpr uint32_t kAudioErrorQueueSize = 16;
     // How long the main thread waits for one call into the audio system (see
     // LibraryThread) before it tells the user that the system does not answer.
@@ -118,6 +121,10 @@ public:
     void startAudioThreadOn(uint32_t inputDevice, uint32_t inputChannels, bool useInput, uint32_t outputDevice,
                             uint32_t outputChannels, bool useOutput, int32_t sampleRate);
     void stopAudioThread();
+    // Switches processing off: from its return on, no block is inside the plug-in
+    // or enters it, so its state is final. Waits only for a block already inside
+    // the plug-in, and briefly for the silent block of a stream that runs.
+    void stopProcessing();
     void guaranteeRtAudioDAC();
     void setAudioApi(AudioApi api);
 

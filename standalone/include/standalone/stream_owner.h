@@ -15,6 +15,17 @@
 // `onEnded`, which decides both what the user is told and what becomes of the MIDI
 // inputs.
 //
+// RtAudio 5's ALSA and PulseAudio streams never end on their own: a failed read or
+// write is only a warning, and their thread goes on. With the device or the sound
+// server gone, that thread either calls back as fast as the failing calls return
+// (a core spinning, the plug-in run many times faster than real time), or sticks
+// inside the audio library for good. So on every audio system but JACK, whose
+// blocks come from the server's own clock, the stream is watched:
+// - a stream whose blocks come much faster than real time has lost its device: its
+//   callback stops calling the host and has the library abort the stream;
+// - a stream running without a block for `stallBound` has lost its device too: the
+//   library object, whose thread is stuck, is left behind without another call.
+//
 // Threads: the main thread calls everything; the library's threads call only the
 // stream's error sink, which publishes the first error with release.
 #pragma once
@@ -36,12 +47,18 @@ struct StreamEnd {
     // The library stopped the stream for an error (a device lost); otherwise it
     // closed the stream silently: its server went away.
     bool deviceFailed = false;
+    // The library said nothing, but the stream's blocks ran away or stopped (see
+    // above): its device or its sound server is gone, which of them is not known.
+    bool seenByTheWatch = false;
     AudioApi api = AudioApi::Unspecified;  // the audio system the stream ran on
     std::string message;                   // the library's words, when it had any
 };
 
 class StreamOwner {
 public:
+    // How long a running stream may go without a block before it counts as lost.
+    static constexpr std::chrono::milliseconds kStallBound{1000};
+
     StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound);
     ~StreamOwner();
     StreamOwner(const StreamOwner&) = delete;
@@ -69,15 +86,29 @@ public:
     // To Closed: a running stream is aborted, without waiting for the device to
     // drain (callers silence it first: a drain may wait without bound in RtAudio
     // 5's JACK backend), then closed; one the library ended is closed as it is.
+    // A watched stream quiet for a quarter of `stallBound` is stuck inside the
+    // library: its library is left behind instead (NotAnswering).
     void close();
 
     // A library object of a stream was left behind not answering; its stream
     // thread may still call the stream's callback.
     bool leftAStreamBehind() const { return leftBehind_; }
 
+    // How long the running stream has gone without a block (since it started, when
+    // none came yet); zero when no stream runs.
+    std::chrono::nanoseconds sinceLastBlock() const;
+
+    // Tests shorten it.
+    std::chrono::milliseconds stallBound = kStallBound;
+
 private:
     struct EndReport;
+    // The callback the library calls: the watch in front of the caller's.
+    static int watchedBlock(void* output, void* input, unsigned int frames, double streamTime,
+                            AudioStreamStatus status, void* report);
     void noticeEnd();
+    // Gives the stream's library up without another call into it.
+    void leaveLibraryBehind();
     // Runs one call on the stream's library; one that does not answer leaves the
     // library behind.
     AudioErrorType call(std::function<void(AudioBackend&)> what, std::string& message);
@@ -87,8 +118,9 @@ private:
     std::unique_ptr<LibraryThread> library_;
     AudioApi api_ = AudioApi::Unspecified;  // of library_
     StreamState state_ = StreamState::Closed;
-    // The current stream's first error; shared with its sink, which may outlive
-    // this object in a library left behind.
+    // The current stream's first error and its watch; shared with its sink, which
+    // may outlive this object in a library left behind, and which the stream's
+    // callback reaches as its user data.
     std::shared_ptr<EndReport> report_;
     bool leftBehind_ = false;
 };
