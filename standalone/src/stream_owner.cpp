@@ -21,6 +21,7 @@ int64_t steadyNanoseconds() {
 // half a second's worth of frames, it is calling back on a device that is gone.
 constexpr double kPaceTolerance = 2.0;
 constexpr double kPaceAllowanceSeconds = 0.5;
+constexpr int64_t kSettlingNanoseconds = 2'000'000'000;
 
 }  // namespace
 
@@ -44,10 +45,15 @@ struct StreamOwner::EndReport {
     // Written by the stream's thread (release), read by the main thread (acquire).
     std::atomic<int64_t> lastBlockAt{0};  // steady clock; the start's time before the first block
     std::atomic<bool> ranAway{false};
+    // Blocks have come for kSettlingSeconds. Before, they may pause longer: ALSA's
+    // plug-in for a sound server was seen to wait 1.4 s after the first block.
+    std::atomic<bool> settled{false};
 
-    // The stream's thread only: frames it may still take ahead of real time.
+    // The stream's thread only: frames it may still take ahead of real time, and
+    // when its first block came.
     double credit = 0;
     int64_t creditAt = 0;
+    int64_t firstBlockAt = 0;
 
     // No allocation: this may be the stream's own thread.
     void take(AudioErrorType reported, const std::string& message) noexcept {
@@ -66,6 +72,8 @@ struct StreamOwner::EndReport {
         credit = creditAt == 0 ? allowance : std::min(allowance, credit + earned);
         creditAt = now;
         credit -= frames;
+        if (firstBlockAt == 0) firstBlockAt = now;
+        if (now - firstBlockAt >= kSettlingNanoseconds) settled.store(true, std::memory_order_release);
         return credit >= 0;
     }
 };
@@ -104,7 +112,7 @@ void StreamOwner::noticeEnd() {
     // While the library's own thread closes a JACK stream, the stream still reads
     // as running; once it reads otherwise, that thread is done with the library.
     if (library_->streamRunning() && !ranAway) {
-        if (!report_->watched || sinceLastBlock() < stallBound) return;
+        if (!report_->watched || sinceLastBlock() < quietBound()) return;
         // Its thread is stuck inside the library: any call would stick too.
         leaveLibraryBehind();
         StreamEnd end;
@@ -133,6 +141,10 @@ void StreamOwner::leaveLibraryBehind() {
     library_.reset();
     leftBehind_ = true;
     state_ = StreamState::NotAnswering;
+}
+
+std::chrono::milliseconds StreamOwner::quietBound() const {
+    return report_->settled.load(std::memory_order_acquire) ? stallBound : stallBound * kUnsettledStallFactor;
 }
 
 std::chrono::nanoseconds StreamOwner::sinceLastBlock() const {
@@ -241,7 +253,7 @@ void StreamOwner::close() {
     if (now == StreamState::Closed || now == StreamState::NotAnswering) return;
     // A watched stream that has gone quiet has its thread stuck inside the
     // library, holding the stream's lock that abort and close take.
-    if (now == StreamState::Running && report_->watched && sinceLastBlock() > stallBound / 4) {
+    if (now == StreamState::Running && report_->watched && sinceLastBlock() > quietBound() / 4) {
         leaveLibraryBehind();
         return;
     }

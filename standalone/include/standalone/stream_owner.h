@@ -23,8 +23,9 @@
 // blocks come from the server's own clock, the stream is watched:
 // - a stream whose blocks come much faster than real time has lost its device: its
 //   callback stops calling the host and has the library abort the stream;
-// - a stream running without a block for `stallBound` has lost its device too: the
-//   library object, whose thread is stuck, is left behind without another call.
+// - a stream running without a block for `stallBound` (longer while it starts) has
+//   lost its device too: the library object, whose thread is stuck, is left
+//   behind without another call.
 //
 // Threads: the main thread calls everything; the library's threads call only the
 // stream's error sink, which publishes the first error with release.
@@ -56,8 +57,10 @@ struct StreamEnd {
 
 class StreamOwner {
 public:
-    // How long a running stream may go without a block before it counts as lost.
-    static constexpr std::chrono::milliseconds kStallBound{1000};
+    // How long a running stream may go without a block before it counts as lost;
+    // in its first seconds, this many times as long.
+    static constexpr std::chrono::milliseconds kStallBound{1500};
+    static constexpr int kUnsettledStallFactor = 5;
 
     StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound);
     ~StreamOwner();
@@ -109,6 +112,8 @@ private:
     void noticeEnd();
     // Gives the stream's library up without another call into it.
     void leaveLibraryBehind();
+    // How long the current stream may go without a block.
+    std::chrono::milliseconds quietBound() const;
     // Runs one call on the stream's library; one that does not answer leaves the
     // library behind.
     AudioErrorType call(std::function<void(AudioBackend&)> what, std::string& message);
