@@ -61,7 +61,7 @@ TEST_F(ServerLoss, AStreamStuckInsideTheLibraryIsToldAndNeverHoldsTheStop) {
     host->displayError = [&](const std::string& m) { shown.push_back(m); };
     host->libraryAnswerBound = std::chrono::seconds(60);  // a call into the stuck library would hold the test
     ASSERT_NO_FATAL_FAILURE(startOn(AudioApi::LinuxAlsa, MidiApi::LinuxAlsa));
-    host->rtaDac->stream.stallBound = std::chrono::milliseconds(100);
+    host->rtaDac->stream.stallBound = std::chrono::milliseconds(20);
     audio.streamSticks = true;
     ASSERT_TRUE(eventually([&] {
         host->noticeStreamEnd();
