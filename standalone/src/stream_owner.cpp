@@ -138,8 +138,9 @@ void StreamOwner::noticeEnd() {
 
 void StreamOwner::leaveLibraryBehind() {
     library_->leaveBehind();
-    library_.reset();
+    library_.reset();  // with whatever stream it holds
     leftBehind_ = true;
+    leftBehindOnJack_ = leftBehindOnJack_ || api_ == AudioApi::UnixJack;
     state_ = StreamState::NotAnswering;
 }
 
@@ -166,11 +167,7 @@ bool StreamOwner::isRunning() { return state() == StreamState::Running; }
 
 AudioErrorType StreamOwner::call(std::function<void(AudioBackend&)> what, std::string& message) {
     const AudioErrorType result = library_->run(std::move(what), message);
-    if (result == kAudioSystemNotAnswering) {
-        library_.reset();  // left behind, with whatever stream it holds
-        leftBehind_ = true;
-        state_ = StreamState::NotAnswering;
-    }
+    if (result == kAudioSystemNotAnswering) leaveLibraryBehind();
     return result;
 }
 

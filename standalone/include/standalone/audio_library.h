@@ -41,7 +41,7 @@ public:
 
     // A call into the audio system was left behind not answering. Stuck inside
     // libjack, it may hold the lock that every JACK client's open and close takes.
-    bool leftACallBehind() const { return devices.leftALookBehind() || stream.leftAStreamBehind(); }
+    bool leftACallBehind() const { return devices.leftALookBehind() || stream.leftAJackStreamBehind(); }
 
     static std::vector<AudioApi> getCompiledApi() { return rtAudioCompiledApis(); }
     static std::string getApiName(AudioApi api) { return rtAudioApiName(api); }

@@ -96,6 +96,8 @@ public:
     // A library object of a stream was left behind not answering; its stream
     // thread may still call the stream's callback.
     bool leftAStreamBehind() const { return leftBehind_; }
+    // ... on JACK, whose library holds a lock of the whole process in such a call.
+    bool leftAJackStreamBehind() const { return leftBehindOnJack_; }
 
     // How long the running stream has gone without a block (since it started, when
     // none came yet); zero when no stream runs.
@@ -128,6 +130,7 @@ private:
     // callback reaches as its user data.
     std::shared_ptr<EndReport> report_;
     bool leftBehind_ = false;
+    bool leftBehindOnJack_ = false;
 };
 
 }  // namespace brevlin::clap_host::standalone
