@@ -152,10 +152,19 @@ bool DeviceCatalogue::positionForOpen(unsigned int deviceId, unsigned int* posit
     return true;
 }
 
+std::string DeviceCatalogue::shownName(const Present& p) const {
+    int same = 1;
+    for (const Present& other : present_) {
+        if (&other == &p) break;
+        if (other.info.name == p.info.name) ++same;
+    }
+    return same == 1 ? p.info.name : p.info.name + " (" + std::to_string(same) + ")";
+}
+
 AudioDeviceInfo DeviceCatalogue::toDeviceInfo(const Present& p) const {
     AudioDeviceInfo info;
     info.ID = p.id;
-    info.name = p.info.name;
+    info.name = shownName(p);
     info.outputChannels = p.info.outputChannels;
     info.inputChannels = p.info.inputChannels;
     info.duplexChannels = p.info.duplexChannels;
@@ -182,7 +191,7 @@ std::vector<unsigned int> DeviceCatalogue::getDeviceIds() const {
 
 std::vector<std::string> DeviceCatalogue::getDeviceNames() const {
     std::vector<std::string> names;
-    for (const Present& p : present_) names.push_back(p.info.name);
+    for (const Present& p : present_) names.push_back(shownName(p));
     return names;
 }
 

@@ -91,6 +91,20 @@ TEST_F(RememberedDevices, PresentDevicesAreSelectedOnlyByExactNameAndWhenTheyOff
     }
 }
 
+// Two interfaces of one make, or a sound server's sinks of one description.
+TEST_F(RememberedDevices, TwoDevicesOfOneNameEachHaveANameOfTheirOwnThatSelectsIt) {
+    audio.devices = {{"Twin", 2, 2, {48000}, 48000}, {"Mic", 2, 0, {48000}, 48000}, {"Twin", 2, 2, {48000}, 48000}};
+    std::vector<std::string> names;
+    for (const AudioDeviceInfo& d : host->getInputAudioDevices()) names.push_back(d.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Twin", "Mic", "Twin (2)"}));
+    UserDefaults d = UserDefaults::read();
+    d.setString(kAudioInputDeviceKey, "Twin (2)");
+    d.setString(kAudioOutputDeviceKey, "Twin");
+    d.setString(kAudioSampleRateKey, "48000");
+    ASSERT_TRUE(d.write());
+    EXPECT_EQ(install(), (Selected{true, 3, 1, 48000}));
+}
+
 TEST_F(RememberedDevices, FirstStartTakesTheSystemDefaultsAtARateBothOffer) {
     const struct {
         std::vector<unsigned int> inRates;

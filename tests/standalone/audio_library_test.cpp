@@ -41,7 +41,7 @@ TEST_F(AudioLibraryTest, DevicesAreNumberedFromOneAndKeepTheirIdsWhenOthersAppea
     EXPECT_EQ(lib->devices.getDeviceIds(), (std::vector<unsigned int>{1, 2})) << "the snapshot stays until refreshed";
     refresh(*lib);
     EXPECT_EQ(lib->devices.getDeviceIds(), (std::vector<unsigned int>{3, 1, 2, 4}));
-    EXPECT_EQ(lib->devices.getDeviceNames(), (std::vector<std::string>{"Interface", "Mic", "Speakers", "Mic"}));
+    EXPECT_EQ(lib->devices.getDeviceNames(), (std::vector<std::string>{"Interface", "Mic", "Speakers", "Mic (2)"}));
     system.devices.erase(system.devices.begin());
     refresh(*lib);
     EXPECT_EQ(lib->devices.getDeviceIds(), (std::vector<unsigned int>{1, 2, 4}));

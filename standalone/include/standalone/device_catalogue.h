@@ -7,7 +7,8 @@
 //   no device. The library has no identity of its own for a device, so a device is
 //   known by its name and channel layout: one that stays keeps its id when others
 //   come or go, also others of the same name. Only devices alike in both are told
-//   apart by their order, so when one of them goes, those after it move up. A
+//   apart by their order, so when one of them goes, those after it move up; the
+//   names the host sees tell them apart the same way ("USB Audio (2)"). A
 //   device whose layout changes, or that the library cannot probe (busy
 //   elsewhere), keeps an id of its name that was present the time before;
 // - every device record carries a current rate (the preferred one);
@@ -102,6 +103,10 @@ private:
     const Present* atPosition(unsigned int position) const;
     unsigned int defaultDevice(bool input) const;
     AudioDeviceInfo toDeviceInfo(const Present& p) const;
+    // The device's name, told apart from those of the same name before it in the
+    // snapshot ("USB Audio", "USB Audio (2)"): the name is what the user picks and
+    // what is remembered, so it must name one device.
+    std::string shownName(const Present& p) const;
 
     AudioApi api_;
     AudioApi backendApi_;
