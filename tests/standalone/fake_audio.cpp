@@ -147,7 +147,7 @@ void FakeAudioBackend::startStream() {
             }
             if (system_.streamSticks.load()) {
                 waitForAStuckStream();
-                break;
+                return;  // released: it touches nothing more
             }
             const bool lost = system_.deviceGoes.load();
             if (system_.runBlocks.load(std::memory_order_acquire)) {
