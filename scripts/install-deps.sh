@@ -19,6 +19,12 @@ PACKAGES=(
   libgtk-3-dev librtaudio-dev librtmidi-dev jackd2 libjack-jackd2-dev libasound2-dev
   # The standalone's user defaults (GLib key files) and its device watcher's timer.
   libglib2.0-dev
+  # Most desktops run no JACK server: there the audio library plays through
+  # PulseAudio, or through ALSA's "default" device, which the alsa-plugins `pulse`
+  # plug-in routes to the sound server. The end-to-end tests run that road on
+  # private PulseAudio servers (null sinks only) and play and record through
+  # libpulse-simple.
+  pulseaudio pulseaudio-utils libpulse-dev libasound2-plugins
 )
 
 SUDO=""

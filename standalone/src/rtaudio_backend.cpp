@@ -19,6 +19,7 @@
 
 #include "standalone/audio_backend.h"
 #include "standalone/call_shield.h"
+#include "standalone/pulse_backend.h"
 
 namespace brevlin::clap_host::standalone {
 
@@ -180,7 +181,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makeRtAudioBackend(AudioApi api) { return std::make_unique<RtAudioBackend>(api); }
+// PulseAudio goes through our own backend (RtAudio 5's adds latency it cannot take
+// back); RtAudio's own choice among the systems is kept.
+std::unique_ptr<AudioBackend> makeRtAudioBackend(AudioApi api) {
+    if (api == AudioApi::LinuxPulse) return makePulseBackend();
+    auto backend = std::make_unique<RtAudioBackend>(api);
+    if (api == AudioApi::Unspecified && backend->currentApi() == AudioApi::LinuxPulse) {
+        backend.reset();
+        return makePulseBackend();
+    }
+    return backend;
+}
 
 std::vector<AudioApi> rtAudioCompiledApis() {
     std::vector<RtAudio::Api> apis;
