@@ -4,7 +4,7 @@
 // the window's pixels back, clicks into it through XTest, plays a click into its
 // JACK inputs and records its outputs, turns knobs over JACK MIDI, and ends it with
 // SIGTERM or closes it as a window manager would. Skipped without a display or a
-// JACK server.
+// JACK server (fixtures of another sound server clear `withJack`).
 #pragma once
 
 #include <glib.h>
@@ -139,7 +139,7 @@ protected:
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST extension";
         if (DefaultDepth(display, DefaultScreen(display)) != 24) GTEST_SKIP() << "needs a 24-bit screen";
-        if (!rig.open()) GTEST_SKIP() << "no JACK server running";
+        if (withJack && !rig.open()) GTEST_SKIP() << "no JACK server running";
         char pattern[] = "/tmp/lumivex-program-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
@@ -294,13 +294,30 @@ protected:
         XSync(display, False);
     }
 
+    // File → Audio/MIDI Settings… from the keyboard (F10 opens the menu bar); the
+    // settings window, or 0 when it does not open.
+    Window openSettings(const Program& run) const {
+        Window settings = 0;
+        for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
+            type(run.window, {XK_F10, XK_Down, XK_Down, XK_Down, XK_Return});
+            within([&] { return (settings = titled("Audio/MIDI Settings")) != 0; }, 5s);
+        }
+        return settings;
+    }
+
     // Plays a click into the program and checks each channel of what comes back:
     // the dry click, then the echo kEchoFrames later or nothing more at all.
     void expectClick(bool echo) {
         rig.clickSoonAndRecord();
         ASSERT_TRUE(within([&] { return rig.recordingDone(); })) << "the JACK server stopped";
-        for (const auto& channel : rig.recording()) {
-            const size_t dry = testsupport::loudest(channel, 0, 4096);
+        expectClickIn(rig.recording(), echo, 4096);
+    }
+
+    // The same for a take recorded elsewhere, whose dry click lies in its first
+    // `dryWithin` frames.
+    static void expectClickIn(const std::array<std::vector<float>, 2>& take, bool echo, size_t dryWithin) {
+        for (const auto& channel : take) {
+            const size_t dry = testsupport::loudest(channel, 0, dryWithin);
             EXPECT_GT(std::fabs(channel[dry]), 0.2) << "the dry click comes through";
             if (echo) {
                 const size_t next = testsupport::loudest(channel, dry + kEchoFrames / 2, dry + kEchoFrames * 3 / 2);
@@ -336,6 +353,7 @@ protected:
     }
 
     Display* display = nullptr;
+    bool withJack = true;  // the program plays through a JACK server, which the rig joins
     testsupport::JackRig rig{"lumivex-program-e2e"};
     fs::path home;
 };

@@ -59,7 +59,7 @@ class StreamOwner {
 public:
     // How long a running stream may go without a block before it counts as lost;
     // in its first seconds, this many times as long.
-    static constexpr std::chrono::milliseconds kStallBound{1500};
+    static constexpr std::chrono::milliseconds kStallBound{1000};
     static constexpr int kUnsettledStallFactor = 5;
 
     StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound);
