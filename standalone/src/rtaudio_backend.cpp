@@ -181,16 +181,24 @@ private:
 
 }  // namespace
 
-// PulseAudio goes through our own backend (RtAudio 5's adds latency it cannot take
-// back); RtAudio's own choice among the systems is kept.
+// PulseAudio goes through our own backend: RtAudio 5's adds latency it cannot take
+// back. Asked for none, the first audio system in RtAudio's own order (JACK,
+// PulseAudio, ALSA) that has a device, as RtAudio chooses; but RtAudio is never let
+// look at a PulseAudio server itself, since that look leaks what it asks the server.
 std::unique_ptr<AudioBackend> makeRtAudioBackend(AudioApi api) {
     if (api == AudioApi::LinuxPulse) return makePulseBackend();
-    auto backend = std::make_unique<RtAudioBackend>(api);
-    if (api == AudioApi::Unspecified && backend->currentApi() == AudioApi::LinuxPulse) {
-        backend.reset();
-        return makePulseBackend();
+    if (api != AudioApi::Unspecified) return std::make_unique<RtAudioBackend>(api);
+    const std::vector<AudioApi> apis = rtAudioCompiledApis();
+    for (AudioApi each : apis) {
+        try {
+            std::unique_ptr<AudioBackend> backend =
+                each == AudioApi::LinuxPulse ? makePulseBackend() : std::make_unique<RtAudioBackend>(each);
+            if (backend->deviceCount() > 0) return backend;
+        } catch (const AudioBackendError&) {
+        }
     }
-    return backend;
+    // None has a device: the last, as RtAudio leaves it.
+    return std::make_unique<RtAudioBackend>(apis.empty() ? AudioApi::Unspecified : apis.back());
 }
 
 std::vector<AudioApi> rtAudioCompiledApis() {

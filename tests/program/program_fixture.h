@@ -7,11 +7,13 @@
 // JACK server (fixtures of another sound server clear `withJack`).
 #pragma once
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -192,7 +194,13 @@ protected:
     void spawn(Program& run) {
         char path[] = LUMIVEX_PROGRAM;
         char* argv[] = {path, nullptr};
-        if (::posix_spawn(&run.pid, path, nullptr, nullptr, argv, environ) != 0) run.pid = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!programErrors.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, programErrors.c_str(),
+                                             O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (::posix_spawn(&run.pid, path, &actions, nullptr, argv, environ) != 0) run.pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
         ASSERT_NE(run.pid, 0) << path;
     }
 
@@ -354,6 +362,7 @@ protected:
 
     Display* display = nullptr;
     bool withJack = true;  // the program plays through a JACK server, which the rig joins
+    fs::path programErrors;  // where the program's standard error goes; the test's own when empty
     testsupport::JackRig rig{"lumivex-program-e2e"};
     fs::path home;
 };

@@ -22,6 +22,7 @@ using namespace programtest;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kAlertTitle[] = "Unable to configure audio";
+constexpr char kShown[] = "Error Reported: ";  // how the program logs each alert it shows
 constexpr Point kSettingsOk{280, 345};  // the settings window's OK button: 80 x 30 at (240, 330)
 // Where the dry click may lie in a take: what the rig's streams, the server and the
 // program buffer between them (the program's own latency is not judged here).
@@ -72,7 +73,7 @@ protected:
         // No client of the program's starts a sound server of its own when it finds none.
         std::ofstream(home / "client.conf") << "autospawn = no\n";
         set("PULSE_CLIENTCONFIG", (home / "client.conf").string());
-        set("LUMIVEX_ALERT_TEXT_LOG", alertLog().string());
+        programErrors = home / "program.err";
         fs::create_directories(settingsFile().parent_path());
         std::ofstream(settingsFile(), std::ios::binary) << oneCleanEcho();
         const char* shared = std::getenv("LUMIVEX_PULSE_SERVER");
@@ -122,15 +123,10 @@ protected:
                                           << "ctl.!default { type pulse server \"" << address << "\" }\n";
     }
 
-    fs::path alertLog() const { return home / "alerts.txt"; }
-
-    // Starts the program with its alerts' words recorded; the settings it started
-    // from are gone once it runs, so that a settings file at the end is the quit's.
+    // Starts the program; the settings it started from are gone once it runs, so
+    // that a settings file at the end is the quit's.
     void launchOnServer(Program& run) {
-        set("LD_PRELOAD", ALERT_TEXT_LOG_LIBRARY);
-        launch(run);
-        set("LD_PRELOAD", saved["LD_PRELOAD"]);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(launch(run));
         fs::remove(settingsFile());
     }
 
@@ -225,7 +221,8 @@ TEST_P(ProgramOnItsOwnSoundServer, AServerKilledWhilePlayingIsToldOnceAtLittleCo
     Program run;
     ASSERT_NO_FATAL_FAILURE(launchOnServer(run));
     ASSERT_NO_FATAL_FAILURE(hearsClickAndEcho());
-    const size_t alertsBefore = contentOf(alertLog()).size();
+    // Every alert the program shows is also written to its standard error.
+    const size_t alertsBefore = contentOf(programErrors).size();
     const double cpuBefore = cpuSeconds(run.pid);
     sound.stopListening();
     const Clock::time_point killed = Clock::now();
@@ -244,9 +241,9 @@ TEST_P(ProgramOnItsOwnSoundServer, AServerKilledWhilePlayingIsToldOnceAtLittleCo
     EXPECT_TRUE(toldAfter >= 0 && toldAfter <= 2) << "\"" << kAlertTitle << "\" "
         << (toldAfter < 0 ? "not shown within 3 s" : "shown after " + std::to_string(toldAfter) + " s");
     EXPECT_LT(cpu, 0.2) << "the program used " << cpu * 100 << " % of a core in the 3 s after the server died";
-    const std::string told = contentOf(alertLog()).substr(alertsBefore);
+    const std::string told = contentOf(programErrors).substr(alertsBefore);
     size_t alerts = 0;
-    for (size_t at = told.find("alert: "); at != std::string::npos; at = told.find("alert: ", at + 1)) ++alerts;
+    for (size_t at = told.find(kShown); at != std::string::npos; at = told.find(kShown, at + 1)) ++alerts;
     EXPECT_EQ(alerts, 1u) << "alerts since the server died:" << told;
     const bool stopped = told.find("The audio server stopped") != std::string::npos;
     const bool unplugged = told.find("The audio device was disconnected") != std::string::npos;
