@@ -1,11 +1,6 @@
 // The audio library's PulseAudio side, on libpulse's asynchronous API.
 //
-// Devices: one record per sink and per source (monitors included), in the
-// server's order, sinks first. Two devices of one description stay two records:
-// the later one carries its PulseAudio name as well, so that every name in a list
-// is distinct and the same at every run. Each look at the devices opens a short
-// connection of its own on the calling thread, with a bounded wait, so that a look
-// never contends with a running stream.
+// Devices: see pulse_devices.h.
 //
 // Stream: its own connection, run by a pa_threaded_mainloop whose thread is the
 // stream thread. In duplex the record stream sets the pace: every block of input
@@ -26,6 +21,8 @@
 // tells the error sink once.
 #include "standalone/pulse_backend.h"
 
+#include "pulse_devices.h"
+
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <sched.h>
@@ -35,7 +32,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,13 +39,9 @@ namespace brevlin::clap_host::standalone {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace pulse;
 
-// How long a connection to the server, or any answer from it, may take.
-constexpr auto kServerPatience = std::chrono::seconds(2);
 constexpr unsigned int kDefaultBlockFrames = 256;
-constexpr unsigned int kStandardRates[] = {8000,  11025, 16000, 22050, 32000,  44100,
-                                           48000, 88200, 96000, 176400, 192000};
 
 // Playback target, in blocks: what is queued on the server before playback
 // starts and after an underrun. Measured with bench/pulse_round_trip (256 frames,
@@ -66,188 +58,7 @@ constexpr double kDrainWindowSeconds = 0.5;
 // Blocks between two looks at the queued level.
 constexpr unsigned int kTimingEvery = 4;
 
-std::string serverError(pa_context* context, const char* what) {
-    std::string message = std::string("PulseAudio: ") + what;
-    if (context != nullptr) message += std::string(": ") + pa_strerror(pa_context_errno(context));
-    return message;
-}
 
-struct DeviceEntry {
-    bool isSink = false;
-    std::string paName;
-    BackendDeviceInfo info;
-};
-
-// A connection on a plain main loop run by the calling thread, for one look at
-// the devices.
-class ProbeConnection {
-public:
-    ProbeConnection() {
-        loop_ = pa_mainloop_new();
-        if (loop_ == nullptr) throw AudioBackendError(kAudioMemoryError, "PulseAudio: pa_mainloop_new failed");
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Lumivex device list");
-        if (context_ == nullptr) throw AudioBackendError(kAudioMemoryError, "PulseAudio: pa_context_new failed");
-    }
-    ~ProbeConnection() {
-        if (context_ != nullptr) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        if (loop_ != nullptr) pa_mainloop_free(loop_);
-    }
-    ProbeConnection(const ProbeConnection&) = delete;
-    ProbeConnection& operator=(const ProbeConnection&) = delete;
-
-    pa_context* context() const { return context_; }
-
-    // Runs the loop until `done` holds; false when the deadline passed first or
-    // the loop failed.
-    template <class Done>
-    bool runUntil(Done done, Clock::time_point deadline) {
-        while (!done()) {
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return false;
-            if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0) return false;
-            if (pa_mainloop_poll(loop_) < 0) return false;
-            if (pa_mainloop_dispatch(loop_) < 0) return false;
-        }
-        return true;
-    }
-
-private:
-    pa_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-};
-
-// What one look gathers; filled by libpulse's callbacks on the looking thread.
-struct Listing {
-    std::string defaultSink;
-    std::string defaultSource;
-    std::vector<DeviceEntry> sinks;
-    std::vector<DeviceEntry> sources;
-    int pending = 3;
-    bool failed = false;
-};
-
-std::vector<unsigned int> ratesWith(unsigned int own) {
-    std::vector<unsigned int> rates(std::begin(kStandardRates), std::end(kStandardRates));
-    if (std::find(rates.begin(), rates.end(), own) == rates.end()) {
-        rates.push_back(own);
-        std::sort(rates.begin(), rates.end());
-    }
-    return rates;
-}
-
-DeviceEntry entryFor(bool isSink, const char* name, const char* description, const pa_sample_spec& spec) {
-    DeviceEntry entry;
-    entry.isSink = isSink;
-    entry.paName = name != nullptr ? name : "";
-    entry.info.probed = true;
-    entry.info.name = description != nullptr && *description != '\0' ? description : entry.paName;
-    (isSink ? entry.info.outputChannels : entry.info.inputChannels) = spec.channels;
-    entry.info.sampleRates = ratesWith(spec.rate);
-    entry.info.preferredSampleRate = spec.rate;
-    entry.info.nativeFormats = kAudioFloat32;
-    return entry;
-}
-
-void onServerInfo(pa_context*, const pa_server_info* info, void* userdata) noexcept {
-    auto* listing = static_cast<Listing*>(userdata);
-    try {
-        if (info == nullptr) {
-            listing->failed = true;
-        } else {
-            if (info->default_sink_name != nullptr) listing->defaultSink = info->default_sink_name;
-            if (info->default_source_name != nullptr) listing->defaultSource = info->default_source_name;
-        }
-    } catch (...) {
-        listing->failed = true;
-    }
-    --listing->pending;
-}
-
-void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) noexcept {
-    auto* listing = static_cast<Listing*>(userdata);
-    if (eol != 0) {
-        if (eol < 0) listing->failed = true;
-        --listing->pending;
-        return;
-    }
-    try {
-        listing->sinks.push_back(entryFor(true, info->name, info->description, info->sample_spec));
-    } catch (...) {
-        listing->failed = true;
-    }
-}
-
-void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) noexcept {
-    auto* listing = static_cast<Listing*>(userdata);
-    if (eol != 0) {
-        if (eol < 0) listing->failed = true;
-        --listing->pending;
-        return;
-    }
-    try {
-        listing->sources.push_back(entryFor(false, info->name, info->description, info->sample_spec));
-    } catch (...) {
-        listing->failed = true;
-    }
-}
-
-bool contextSettled(pa_context* context) {
-    const pa_context_state_t state = pa_context_get_state(context);
-    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-}
-
-std::vector<DeviceEntry> listDevices() {
-    ProbeConnection probe;
-    const auto deadline = Clock::now() + kServerPatience;
-    if (pa_context_connect(probe.context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        throw AudioBackendError(kAudioDriverError, serverError(probe.context(), "no server to connect to"));
-    if (!probe.runUntil([&] { return contextSettled(probe.context()); }, deadline))
-        throw AudioBackendError(kAudioDriverError, "PulseAudio: the server did not answer");
-    if (pa_context_get_state(probe.context()) != PA_CONTEXT_READY)
-        throw AudioBackendError(kAudioDriverError, serverError(probe.context(), "cannot connect to the server"));
-
-    Listing listing;
-    pa_operation* operations[] = {
-        pa_context_get_server_info(probe.context(), onServerInfo, &listing),
-        pa_context_get_sink_info_list(probe.context(), onSinkInfo, &listing),
-        pa_context_get_source_info_list(probe.context(), onSourceInfo, &listing),
-    };
-    bool issued = true;
-    for (pa_operation* operation : operations) {
-        if (operation == nullptr) issued = false;
-    }
-    const bool answered = issued && probe.runUntil(
-                                        [&] {
-                                            return listing.pending == 0 ||
-                                                   pa_context_get_state(probe.context()) != PA_CONTEXT_READY;
-                                        },
-                                        deadline);
-    for (pa_operation* operation : operations) {
-        if (operation == nullptr) continue;
-        pa_operation_cancel(operation);
-        pa_operation_unref(operation);
-    }
-    if (!answered || listing.failed || listing.pending != 0)
-        throw AudioBackendError(kAudioDriverError, serverError(probe.context(), "the device list did not come"));
-    if (listing.sinks.empty() && listing.sources.empty())
-        throw AudioBackendError(kAudioNoDevicesFound, "PulseAudio: the server has no devices");
-
-    std::vector<DeviceEntry> devices = std::move(listing.sinks);
-    for (DeviceEntry& source : listing.sources) devices.push_back(std::move(source));
-    std::set<std::string> seen;
-    for (DeviceEntry& device : devices) {
-        if (device.isSink) device.info.isDefaultOutput = device.paName == listing.defaultSink;
-        else device.info.isDefaultInput = device.paName == listing.defaultSource;
-        if (!seen.insert(device.info.name).second) {
-            device.info.name += " (" + device.paName + ")";
-            seen.insert(device.info.name);
-        }
-    }
-    return devices;
-}
 
 class PulseBackend final : public AudioBackend {
 public:
