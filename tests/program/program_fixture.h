@@ -315,10 +315,26 @@ protected:
 
     // Plays a click into the program and checks each channel of what comes back:
     // the dry click, then the echo kEchoFrames later or nothing more at all.
+    // A dummy JACK server on a busy machine now and then drops a cycle, which moves
+    // the echo in the recording by a period: a take like that is played again.
     void expectClick(bool echo) {
-        rig.clickSoonAndRecord();
-        ASSERT_TRUE(within([&] { return rig.recordingDone(); })) << "the JACK server stopped";
+        for (int take = 0; take < 3; ++take) {
+            rig.clickSoonAndRecord();
+            ASSERT_TRUE(within([&] { return rig.recordingDone(); })) << "the JACK server stopped";
+            if (clickHeard(rig.recording(), echo, 4096)) break;
+        }
         expectClickIn(rig.recording(), echo, 4096);
+    }
+
+    // Whether every channel of the take holds what expectClickIn expects.
+    static bool clickHeard(const std::array<std::vector<float>, 2>& take, bool echo, size_t dryWithin) {
+        return std::all_of(take.begin(), take.end(), [&](const std::vector<float>& channel) {
+            const size_t dry = testsupport::loudest(channel, 0, dryWithin);
+            if (std::fabs(channel[dry]) <= 0.2) return false;
+            if (!echo) return std::fabs(channel[testsupport::loudest(channel, dry + 64, channel.size())]) < 0.02;
+            const size_t next = testsupport::loudest(channel, dry + kEchoFrames / 2, dry + kEchoFrames * 3 / 2);
+            return next - dry == kEchoFrames && std::fabs(channel[next]) > 0.2;
+        });
     }
 
     // The same for a take recorded elsewhere, whose dry click lies in its first

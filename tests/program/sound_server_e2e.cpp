@@ -133,18 +133,15 @@ protected:
     // Plays a click through the server and the program and hears the dry click and
     // its echo come back. A stream just started may still be silent, and the knobs
     // of the settings just loaded still gliding: until both come back as they
-    // should, the click is played again, a few times at most.
+    // should, the click is played again, for 15 s at most.
     void hearsClickAndEcho() {
-        auto clean = [](const std::vector<float>& channel) {
-            const size_t dry = testsupport::loudest(channel, 0, kDryWithin);
-            const size_t echo = testsupport::loudest(channel, dry + kEchoFrames / 2, dry + kEchoFrames * 3 / 2);
-            return std::fabs(channel[dry]) > 0.2 && echo - dry == kEchoFrames && std::fabs(channel[echo]) > 0.2;
-        };
-        for (int take = 0; take < 5; ++take) {
+        // A stream through ALSA's plug-in was seen to pause for seconds at its start.
+        const Clock::time_point first = Clock::now();
+        do {
             ASSERT_TRUE(sound.clickAndRecord()) << "the sound server does not answer";
-            if (std::all_of(sound.recording().begin(), sound.recording().end(), clean)) break;
-        }
+        } while (!clickHeard(sound.recording(), true, kDryWithin) && secondsSince(first) < 15);
         expectClickIn(sound.recording(), true, kDryWithin);
+        if (HasFailure()) ADD_FAILURE() << "the program said:\n" << contentOf(programErrors);
     }
 
     // The program's stream reaches the server by the road under test: the ALSA
