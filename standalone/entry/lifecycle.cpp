@@ -19,7 +19,7 @@ std::shared_ptr<Clap::Plugin> plugin;
 namespace {
 
 // Never deleted; reachable, so no leak.
-StandaloneHost* hostKeptForAStreamLeftBehind = nullptr;
+StandaloneHost* hostKeptForCallsBack = nullptr;
 
 // False when the settings file holds what start could neither use nor move aside.
 bool settingsMayBeWritten = true;
@@ -106,12 +106,15 @@ int mainFinish() {
         standaloneHost->stopMIDIThread();
         standaloneHost->deactivatePlugin();
     }
+    // A library left behind may still run blocks into the host, and MIDI inputs
+    // left open still deliver into it: it stays for the rest of the process. Its
+    // plug-in goes all the same: processing is off, and a block that finds it off
+    // never reaches the plug-in.
+    if (standaloneHost != nullptr && standaloneHost->stillCalledBack()) {
+        standaloneHost->clapPlugin.reset();
+        hostKeptForCallsBack = standaloneHost.release();
+    }
     plugin.reset();
-    // A stream whose library stopped answering may still run blocks into the host
-    // and its plug-in: they stay for the rest of the process.
-    if (standaloneHost != nullptr && standaloneHost->rtaDac != nullptr &&
-        standaloneHost->rtaDac->stream.leftAStreamBehind())
-        hostKeptForAStreamLeftBehind = standaloneHost.release();
     standaloneHost.reset();
     if (entry != nullptr) {
         entry->deinit();

@@ -5,8 +5,10 @@
 namespace brevlin::clap_host::standalone {
 
 AudioLibrary::AudioLibrary(AudioApi api, AudioErrorCallback errorCallback, const AudioBackendFactory& factory,
-                           std::chrono::milliseconds answerBound)
-    : devices(api, factory, answerBound), stream(factory, answerBound), errorCallback_(std::move(errorCallback)) {}
+                           std::chrono::milliseconds answerBound, CallsLeftBehind& leftBehind)
+    : devices(api, factory, answerBound, leftBehind),
+      stream(factory, answerBound, leftBehind),
+      errorCallback_(std::move(errorCallback)) {}
 
 AudioErrorType AudioLibrary::reported(AudioErrorType type, const std::string& message) const {
     if (type != kAudioNoError && errorCallback_) errorCallback_(type, message);

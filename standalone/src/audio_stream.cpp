@@ -43,7 +43,7 @@ void StandaloneHost::setAudioApi(AudioApi api) {
     // still be reporting.
     rtaDac = std::make_unique<AudioLibrary>(
         api, [this](AudioErrorType type, const std::string& message) { rtaErrorCallback(*this, type, message); },
-        audioBackendFactory, libraryAnswerBound);
+        audioBackendFactory, libraryAnswerBound, callsLeftBehind);
     rtaDac->stream.onEnded = [this](const StreamEnd& end) { streamEnded(end); };
     audioApi = api;
     audioApiName = AudioLibrary::getApiName(api);
@@ -124,6 +124,10 @@ void StandaloneHost::startAudioThreadOn(uint32_t inputDevice, uint32_t inputChan
                                         uint32_t outputDevice, uint32_t outputChannels, bool useOutput,
                                         int32_t sampleRate) {
     guaranteeRtAudioDAC();
+    // The last look did not answer (that has been told): closing the stream and
+    // opening another would each wait on the same stuck audio system, and the
+    // stream that plays may be all the sound there is. It plays on.
+    if (!audioSystemAnswered()) return;
     if (rtaDac->stream.isOpen()) stopStreamAndWait();
     currentInputDevice = inputDevice;
     inputEnabled = useInput;
@@ -180,10 +184,14 @@ void StandaloneHost::stopAudioThread() {
     stopStreamAndWait();
 }
 
+bool StandaloneHost::audioSystemAnswered() const {
+    return rtaDac == nullptr || rtaDac->devices.lastLook() != kAudioSystemNotAnswering;
+}
+
 void StandaloneHost::startAudioThread() {
     ensureDevices();
     // That has been told, and there is nothing to open on.
-    if (rtaDac->devices.lastLook() == kAudioSystemNotAnswering) return;
+    if (!audioSystemAnswered()) return;
     if (startupSelection.present) {
         const StartupSelection& s = startupSelection;
         startAudioThreadOn(s.inputDevice, 2, s.inputDevice != 0 && numAudioInputs != 0, s.outputDevice, 2,

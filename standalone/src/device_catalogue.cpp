@@ -4,8 +4,9 @@
 
 namespace brevlin::clap_host::standalone {
 
-DeviceCatalogue::DeviceCatalogue(AudioApi api, AudioBackendFactory factory, std::chrono::milliseconds bound)
-    : api_(api), backendApi_(api), factory_(std::move(factory)), bound_(bound) {}
+DeviceCatalogue::DeviceCatalogue(AudioApi api, AudioBackendFactory factory, std::chrono::milliseconds bound,
+                                 CallsLeftBehind& leftBehind)
+    : api_(api), backendApi_(api), factory_(std::move(factory)), bound_(bound), leftBehind_(leftBehind) {}
 
 AudioErrorType DeviceCatalogue::refreshDevices(bool mayChooseSystem, std::string& message) {
     const bool choosing = mayChooseSystem && api_ == AudioApi::Unspecified;
@@ -59,7 +60,7 @@ AudioErrorType DeviceCatalogue::takeSnapshot(std::string& message) {
             return look;
         },
         look, message);
-    if (result == kAudioSystemNotAnswering) leftBehind_ = true;
+    if (result == kAudioSystemNotAnswering) leftBehind_.add(libraryServed_ ? backendApi_ : api_);
     // Left behind, or never able to give a snapshot (an audio system that could
     // not be set up): the next look makes a fresh one.
     if (result == kAudioSystemNotAnswering || (result != kAudioNoError && !libraryServed_)) library_.reset();

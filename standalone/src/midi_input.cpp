@@ -35,7 +35,7 @@ void StandaloneHost::startMIDIThread() {
     // over; with none left the program runs on without MIDI. So is JACK while a
     // call into it is stuck: that call may hold the lock every JACK client's open
     // and close takes.
-    const bool jackStuck = rtaDac != nullptr && rtaDac->leftACallBehind();
+    const bool jackStuck = callsLeftBehind.mayHoldJack();
     std::unique_ptr<MidiInput> probe;
     MidiApi api = midiApi;
     std::string error;
@@ -80,6 +80,7 @@ void StandaloneHost::setAsideMidiInputs() {
         if (slot != nullptr) setAsideInputs().push_back(std::move(slot));
     midiInputs.clear();
     midiInputsSetAside_ = true;
+    midiInputsLeftOpen_ = true;
 }
 
 void StandaloneHost::reopenSetAsideMidiInputs() {
@@ -89,12 +90,12 @@ void StandaloneHost::reopenSetAsideMidiInputs() {
 }
 
 void StandaloneHost::stopMIDIThread() {
-    // A server that went away since the last look must not have its inputs deleted:
-    // looking at the stream hands its end on (streamEnded).
-    noticeStreamEnd();
-    // Nor those whose close would wait for the lock of a JACK library call that is
-    // stuck: the program is quitting, and must end.
-    if (midiApiInUse == MidiApi::UnixJack && rtaDac != nullptr && rtaDac->leftACallBehind()) setAsideMidiInputs();
+    // Inputs on JACK are never deleted at quit: the library would close their
+    // client, which crashes inside libjack when its server went away unnoticed (the
+    // stream on another audio system says nothing of it), and waits for good while
+    // a JACK call is stuck. They stay open until the process ends, and so does the
+    // host they call back into (mainFinish).
+    if (midiApiInUse == MidiApi::UnixJack) setAsideMidiInputs();
     for (std::unique_ptr<MidiInput>& slot : midiInputs) {
         std::unique_ptr<MidiInput> input = std::move(slot);
         input.reset();

@@ -95,8 +95,8 @@ int StreamOwner::watchedBlock(void* output, void* input, unsigned int frames, do
     return r.callback(output, input, frames, streamTime, status, r.userData);
 }
 
-StreamOwner::StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound)
-    : factory_(std::move(factory)), bound_(bound), report_(std::make_shared<EndReport>()) {}
+StreamOwner::StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound, CallsLeftBehind& leftBehind)
+    : factory_(std::move(factory)), bound_(bound), report_(std::make_shared<EndReport>()), leftBehind_(leftBehind) {}
 
 StreamOwner::~StreamOwner() {
     // Going away is not the library ending the stream.
@@ -139,8 +139,7 @@ void StreamOwner::noticeEnd() {
 void StreamOwner::leaveLibraryBehind() {
     library_->leaveBehind();
     library_.reset();  // with whatever stream it holds
-    leftBehind_ = true;
-    leftBehindOnJack_ = leftBehindOnJack_ || api_ == AudioApi::UnixJack;
+    leftBehind_.add(api_);
     state_ = StreamState::NotAnswering;
 }
 

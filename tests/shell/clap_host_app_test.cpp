@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -239,8 +240,7 @@ TEST_F(ShellApp, AServerThatGoesAwayIsToldOnceAtTheNextTick) {
 
 // The audio system stuck inside a look-up at start, at the settings window's
 // opening and at its OK: each goes on after the bound and says so once, the pedal
-// plays on, and the next look works. Quit with a look still stuck writes the
-// settings.
+// plays on, and the next look works.
 TEST_F(ShellApp, ALookUpThatNeverAnswersIsToldOnceAndTheNextOneWorks) {
     host->libraryAnswerBound = std::chrono::milliseconds(1000);  // ample for a look that is not stuck
     const Alerts told{{"Unable to configure audio", kAudioSystemNotAnsweringText}};
@@ -273,10 +273,25 @@ TEST_F(ShellApp, ALookUpThatNeverAnswersIsToldOnceAndTheNextOneWorks) {
         EXPECT_EQ(host->getOutputAudioDevices().size(), 1u) << action.where << ": the devices last seen stay";
         tellsOnce(action.where);
     }
+}
+
+// A stuck look holds libjack's client lock, which closing the stream waits for.
+TEST_F(ShellApp, QuitWithALookStuckWritesTheSettingsBeforeAnyCallTheLookHolds) {
+    host->libraryAnswerBound = std::chrono::milliseconds(200);
+    app.doSetup();
+    ASSERT_TRUE(audioStarted());
     audio.lookupsHang = true;
     host->refreshAudioDevices();
+    const fs::path settings = root / "clap-standalone-host" / FakeWorld::descriptor.id / "settings.claphost";
+    // On the library's thread, which the bound leaves behind: set before the test
+    // reads it, and never called again.
+    static std::atomic<bool> heldBeforeWritten{false};
+    audio.onHeldCall = [settings] {
+        if (!fs::exists(settings)) heldBeforeWritten = true;
+    };
     app.applicationWillTerminate();
-    EXPECT_TRUE(fs::exists(root / "clap-standalone-host" / FakeWorld::descriptor.id / "settings.claphost"));
+    EXPECT_TRUE(fs::exists(settings));
+    EXPECT_FALSE(heldBeforeWritten.load()) << "quit waited on the stuck audio system before it wrote the settings";
 }
 
 TEST_F(ShellApp, QuitWritesTheSettingsBeforeItClosesTheMidiInputs) {

@@ -18,13 +18,14 @@ bool refresh(AudioLibrary& lib) { return look(lib) == kAudioNoError; }
 
 struct AudioLibraryTest : ::testing::Test {
     FakeAudioSystem system;
+    CallsLeftBehind leftBehind;
     std::vector<std::pair<AudioErrorType, std::string>> errors;
 
     // With the first snapshot taken, as the host's first query takes it.
     std::unique_ptr<AudioLibrary> make() {
         auto lib = std::make_unique<AudioLibrary>(
             AudioApi::Dummy, [this](AudioErrorType t, const std::string& m) { errors.push_back({t, m}); },
-            system.factory(), std::chrono::milliseconds(5000));
+            system.factory(), std::chrono::milliseconds(5000), leftBehind);
         refresh(*lib);
         return lib;
     }
@@ -155,7 +156,7 @@ TEST_F(AudioLibraryTest, AFailedProbeNeitherShufflesIdsNorListsAPhantom) {
         FakeAudioSystem s;
         s.devices = {{"Mic", 1, 0, {48000}, 48000}, {"Speakers", 0, 2, {48000}, 48000}};
         AudioLibrary lib(AudioApi::Dummy, [&](AudioErrorType t, const std::string& m) { errors.push_back({t, m}); },
-                         s.factory(), std::chrono::milliseconds(5000));
+                         s.factory(), std::chrono::milliseconds(5000), leftBehind);
         ASSERT_TRUE(refresh(lib));
         s.failedProbes = c.failedProbes;
         s.emptyCounts = c.emptyCounts;

@@ -31,17 +31,35 @@ void FakeAudioSystem::releaseLookups() {
     gate.wait(lock, [&] { return hanging == 0; });
 }
 
+void FakeAudioBackend::hangUntilReleased() {
+    hung_ = true;
+    std::unique_lock lock(system_.gateMutex);
+    ++system_.hanging;
+    system_.gate.notify_all();
+    system_.gate.wait(lock, [&] { return !system_.lookupsHang.load(); });
+    lock.unlock();
+    endThread();  // a stream left behind with it calls back no more either
+    lock.lock();
+    --system_.hanging;
+    system_.gate.notify_all();
+    throw AudioBackendError(kAudioDriverError, "released");
+}
+
+void FakeAudioBackend::waitForTheClientLock() {
+    if (hung_) throw AudioBackendError(kAudioDriverError, "released");
+    bool held = false;
+    {
+        std::lock_guard lock(system_.gateMutex);
+        held = system_.hanging > 0;
+    }
+    if (!held) return;
+    if (system_.onHeldCall) system_.onHeldCall();
+    hangUntilReleased();
+}
+
 unsigned int FakeAudioBackend::deviceCount() {
     if (hung_) throw AudioBackendError(kAudioDriverError, "released");
-    if (system_.lookupsHang.load()) {
-        hung_ = true;
-        std::unique_lock lock(system_.gateMutex);
-        ++system_.hanging;
-        system_.gate.wait(lock, [&] { return !system_.lookupsHang.load(); });
-        --system_.hanging;
-        system_.gate.notify_all();
-        throw AudioBackendError(kAudioDriverError, "released");
-    }
+    if (system_.lookupsHang.load()) hangUntilReleased();
     probe();
     if (system_.emptyCounts > 0) {
         --system_.emptyCounts;
@@ -87,6 +105,7 @@ void FakeAudioBackend::openStream(const AudioStreamParameters* output, const Aud
                                   AudioFormat, unsigned int sampleRate, unsigned int* frames,
                                   AudioStreamCallback callback, void* userData, AudioStreamOptions* options,
                                   AudioErrorSink errors) {
+    waitForTheClientLock();
     if (open_) throw AudioBackendError(kAudioInvalidUse, "a stream is open already");
     for (const auto* p : {output, input}) {
         if (p == nullptr) continue;
@@ -201,6 +220,7 @@ void FakeAudioBackend::stopStream() {
 }
 
 void FakeAudioBackend::abortStream() {
+    waitForTheClientLock();
     if (!running_.load(std::memory_order_acquire))
         throw AudioBackendError(kAudioWarning, "the stream is stopped already");
     if (system_.streamSticks.load()) waitForAStuckStream();
@@ -209,6 +229,7 @@ void FakeAudioBackend::abortStream() {
 }
 
 void FakeAudioBackend::closeStream() {
+    waitForTheClientLock();
     if (!open_) return;
     if (system_.streamSticks.load()) waitForAStuckStream();
     endThread();

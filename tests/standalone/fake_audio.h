@@ -85,10 +85,13 @@ struct FakeAudioSystem {
     AudioBackendFactory factory();
 
     // Set: device counts wait inside the library until released, as a look-up
-    // stuck in libjack does. A released one fails at once, and so does every later
-    // look through that backend, touching nothing more.
+    // stuck in libjack does. While one waits, every other backend's stream open,
+    // abort and close waits too, as they would for libjack's client lock, which
+    // the stuck look holds. A released call fails at once, and so does every later
+    // call through that backend, touching nothing more.
     std::atomic<bool> lookupsHang{false};
     void releaseLookups();  // and waits until none is inside
+    std::function<void()> onHeldCall;  // a stream call starts to wait for the held lock
     std::mutex gateMutex;
     std::condition_variable gate;
     int hanging = 0;
@@ -116,6 +119,11 @@ public:
 
 private:
     void endThread();
+    // Waits, as inside libjack, until the stuck look is released; then throws.
+    [[noreturn]] void hangUntilReleased();
+    // A stream open or close, which takes libjack's client lock: held while a look
+    // is stuck inside the library.
+    void waitForTheClientLock();
     // Inside the library's stream lock, as a stuck stream thread holds it.
     void waitForAStuckStream();
     std::vector<FakeDevice> visible() const;

@@ -86,8 +86,9 @@ TEST_F(ServerLoss, AStreamStuckInsideTheLibraryIsToldAndNeverHoldsTheStop) {
     EXPECT_EQ(shown.size(), 1u);
 }
 
-// Deleting an input of a JACK server that went would call into its dead client.
-TEST_F(ServerLoss, MidiInputsOfTheLostJackServerAreNeverDeletedAndFreshOnesComeWithTheNextStream) {
+// Deleting an input of a JACK server that went would call into its dead client;
+// at quit, with the stream on another audio system, nothing tells whether it went.
+TEST_F(ServerLoss, JackMidiInputsAreNeverDeletedAndDeliverIntoALiveHostEvenAfterQuit) {
     attach();
     ASSERT_NO_FATAL_FAILURE(startOn(AudioApi::UnixJack, MidiApi::UnixJack));
     ASSERT_NO_FATAL_FAILURE(loseTheServer());
@@ -100,9 +101,11 @@ TEST_F(ServerLoss, MidiInputsOfTheLostJackServerAreNeverDeletedAndFreshOnesComeW
     host->stopAudioThread();  // so that no block takes the message before it is counted
     midi.opened[1]->send({0xB0, 51, 0});
     EXPECT_EQ(host->midiRing.waiting(), 1u);
-    host->stopMIDIThread();
-    EXPECT_FALSE(midi.opened[1]->alive) << "those of a live server are deleted";
+    mainFinish();
+    EXPECT_TRUE(midi.opened[1]->alive) << "not deleted at quit either";
     EXPECT_TRUE(first->alive);
+    midi.opened[1]->send({0xB0, 51, 1});  // into the host quit kept for them
+    EXPECT_EQ(host->midiRing.waiting(), 2u);
 }
 
 // libjack cancels its clients' threads, asynchronously, when its server dies, and

@@ -23,8 +23,9 @@ namespace brevlin::clap_host::standalone {
 
 class AudioLibrary {
 public:
+    // `leftBehind` outlives this object: the host keeps it for the process.
     AudioLibrary(AudioApi api, AudioErrorCallback errorCallback, const AudioBackendFactory& factory,
-                 std::chrono::milliseconds answerBound);
+                 std::chrono::milliseconds answerBound, CallsLeftBehind& leftBehind);
 
     AudioApi getCurrentApi() const { return devices.getCurrentApi(); }
 
@@ -38,10 +39,6 @@ public:
                               unsigned int sampleRate, unsigned int* bufferFrames, AudioStreamCallback callback,
                               void* userData = nullptr, AudioStreamOptions* options = nullptr);
     AudioErrorType startStream();
-
-    // A call into the audio system was left behind not answering. Stuck inside
-    // libjack, it may hold the lock that every JACK client's open and close takes.
-    bool leftACallBehind() const { return devices.leftALookBehind() || stream.leftAJackStreamBehind(); }
 
     static std::vector<AudioApi> getCompiledApi() { return rtAudioCompiledApis(); }
     static std::string getApiName(AudioApi api) { return rtAudioApiName(api); }

@@ -28,6 +28,7 @@
 
 #include "standalone/audio_api.h"
 #include "standalone/audio_backend.h"
+#include "standalone/calls_left_behind.h"
 #include "standalone/library_thread.h"
 
 namespace brevlin::clap_host::standalone {
@@ -37,7 +38,8 @@ public:
     // How many times one look enumerates the devices before it gives up.
     static constexpr int kLookTries = 3;
 
-    DeviceCatalogue(AudioApi api, AudioBackendFactory factory, std::chrono::milliseconds bound);
+    DeviceCatalogue(AudioApi api, AudioBackendFactory factory, std::chrono::milliseconds bound,
+                    CallsLeftBehind& leftBehind);
 
     AudioApi getCurrentApi() const { return api_; }
     // The audio system of the last snapshot: the library's own choice when it was
@@ -54,8 +56,6 @@ public:
     bool looked() const { return lastLook_.has_value(); }
     // How the last look ended.
     AudioErrorType lastLook() const { return lastLook_.value_or(kAudioNoError); }
-    // A look was left behind not answering, at any time.
-    bool leftALookBehind() const { return leftBehind_; }
 
     // The devices of the snapshot, in the library's order.
     std::vector<AudioDeviceInfo> getDevices() const;
@@ -119,7 +119,7 @@ private:
     std::vector<Known> known_;
     std::vector<Present> present_;
     unsigned int nextId_ = 1;
-    bool leftBehind_ = false;
+    CallsLeftBehind& leftBehind_;
     std::optional<AudioErrorType> lastLook_;  // none before the first look
     // The library's device count at the snapshot; none after the library changed.
     static constexpr unsigned int kNoCount = ~0u;

@@ -136,6 +136,9 @@ public:
     // with it. A look that fails leaves the snapshot before it and shows nothing;
     // one that does not answer is told. False when the look failed.
     bool refreshAudioDevices();
+    // False while the last look at the devices did not answer: no stream is then
+    // started, nor the running one stopped.
+    bool audioSystemAnswered() const;
     std::tuple<uint32_t, uint32_t, int32_t> getDefaultAudioInOutSampleRate();
     std::vector<AudioDeviceInfo> getInputAudioDevices();
     std::vector<AudioDeviceInfo> getOutputAudioDevices();
@@ -164,7 +167,13 @@ public:
 
     // MIDI input.
     void startMIDIThread();
+    // At quit: closes the MIDI inputs, except those on JACK, which stay open (see
+    // its definition).
     void stopMIDIThread();
+    // Something of the audio or MIDI libraries may still call into this host: a
+    // library left behind, or MIDI inputs left open. Such a host must never be
+    // deleted.
+    bool stillCalledBack() const { return callsLeftBehind.any() || midiInputsLeftOpen_; }
     // The MIDI library's callback; `userData` is the host. Not noexcept: the only
     // thing that leaves it is the unwind of its thread's cancellation (see its
     // definition).
@@ -277,6 +286,9 @@ public:
     uint32_t stopPollLimit = kStopPolls;
     // Given to every audio library object made from then on.
     std::chrono::milliseconds libraryAnswerBound = kLibraryAnswerBound;
+    // Every call into the audio system left behind, by any library object this
+    // host made.
+    CallsLeftBehind callsLeftBehind;
 
 private:
     // Takes an open stream to closed: switches processing off, waits (bounded) for
@@ -304,6 +316,9 @@ private:
     // a JACK call is stuck at quit); fresh ones are opened when a stream starts
     // again.
     bool midiInputsSetAside_ = false;
+    // Main only: MIDI inputs were set aside at some time; they still call back
+    // into this host.
+    bool midiInputsLeftOpen_ = false;
     // Main only: the not-answering alert waits in audioErrors.
     bool notAnsweringQueued_ = false;
     const clap_plugin* instance() const { return clapPlugin != nullptr ? clapPlugin->instance : nullptr; }

@@ -38,6 +38,7 @@
 
 #include "standalone/audio_api.h"
 #include "standalone/audio_backend.h"
+#include "standalone/calls_left_behind.h"
 #include "standalone/library_thread.h"
 
 namespace brevlin::clap_host::standalone {
@@ -62,7 +63,7 @@ public:
     static constexpr std::chrono::milliseconds kStallBound{1000};
     static constexpr int kUnsettledStallFactor = 5;
 
-    StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound);
+    StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound, CallsLeftBehind& leftBehind);
     ~StreamOwner();
     StreamOwner(const StreamOwner&) = delete;
     StreamOwner& operator=(const StreamOwner&) = delete;
@@ -92,12 +93,6 @@ public:
     // A watched stream quiet for a quarter of `stallBound` is stuck inside the
     // library: its library is left behind instead (NotAnswering).
     void close();
-
-    // A library object of a stream was left behind not answering; its stream
-    // thread may still call the stream's callback.
-    bool leftAStreamBehind() const { return leftBehind_; }
-    // ... on JACK, whose library holds a lock of the whole process in such a call.
-    bool leftAJackStreamBehind() const { return leftBehindOnJack_; }
 
     // How long the running stream has gone without a block (since it started, when
     // none came yet); zero when no stream runs.
@@ -129,8 +124,7 @@ private:
     // may outlive this object in a library left behind, and which the stream's
     // callback reaches as its user data.
     std::shared_ptr<EndReport> report_;
-    bool leftBehind_ = false;
-    bool leftBehindOnJack_ = false;
+    CallsLeftBehind& leftBehind_;
 };
 
 }  // namespace brevlin::clap_host::standalone

@@ -220,7 +220,9 @@ void AudioSettingsWindow::okButtonPressed() {
     // The devices are looked at afresh for the open; their ids stay what the lists
     // showed.
     Clap::shielded("restarting audio", [&] {
-        host().refreshAudioDevices();
+        // A look that does not answer is told once, and the stream plays on as it
+        // is; the user's choice is not taken.
+        if (!host().refreshAudioDevices() && !host().audioSystemAnswered()) return;
         host().startAudioThreadOn(inputDevice, kChannelsEachWay, useInput, outputDevice, kChannelsEachWay, useOutput,
                                   rate);
         if (audioDevicesChosenByUser) audioDevicesChosenByUser();
