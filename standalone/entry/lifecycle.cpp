@@ -88,6 +88,10 @@ int mainWait() {
 }
 
 int mainFinish() {
+    // However many calls into the audio system quit makes, and however stuck that
+    // system is, they all answer by then or are left behind.
+    if (standaloneHost != nullptr)
+        standaloneHost->audioSystemCalls.finishBy(AudioSystemCalls::Clock::now() + StandaloneHost::kQuitBound);
     if (standaloneHost != nullptr && plugin != nullptr) {
         // Nothing changes the plug-in's state once processing is off: it is saved
         // before any call into the audio or MIDI libraries, which a lost device or a

@@ -5,9 +5,9 @@
 namespace brevlin::clap_host::standalone {
 
 AudioLibrary::AudioLibrary(AudioApi api, AudioErrorCallback errorCallback, const AudioBackendFactory& factory,
-                           std::chrono::milliseconds answerBound, CallsLeftBehind& leftBehind)
-    : devices(api, factory, answerBound, leftBehind),
-      stream(factory, answerBound, leftBehind),
+                           std::chrono::milliseconds answerBound, AudioSystemCalls& calls)
+    : devices(api, factory, answerBound, calls),
+      stream(factory, answerBound, calls),
       errorCallback_(std::move(errorCallback)) {}
 
 AudioErrorType AudioLibrary::reported(AudioErrorType type, const std::string& message) const {

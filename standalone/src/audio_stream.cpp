@@ -43,7 +43,7 @@ void StandaloneHost::setAudioApi(AudioApi api) {
     // still be reporting.
     rtaDac = std::make_unique<AudioLibrary>(
         api, [this](AudioErrorType type, const std::string& message) { rtaErrorCallback(*this, type, message); },
-        audioBackendFactory, libraryAnswerBound, callsLeftBehind);
+        audioBackendFactory, libraryAnswerBound, audioSystemCalls);
     rtaDac->stream.onEnded = [this](const StreamEnd& end) { streamEnded(end); };
     audioApi = api;
     audioApiName = AudioLibrary::getApiName(api);

@@ -5,8 +5,8 @@
 namespace brevlin::clap_host::standalone {
 
 DeviceCatalogue::DeviceCatalogue(AudioApi api, AudioBackendFactory factory, std::chrono::milliseconds bound,
-                                 CallsLeftBehind& leftBehind)
-    : api_(api), backendApi_(api), factory_(std::move(factory)), bound_(bound), leftBehind_(leftBehind) {}
+                                 AudioSystemCalls& calls)
+    : api_(api), backendApi_(api), factory_(std::move(factory)), bound_(bound), calls_(calls) {}
 
 AudioErrorType DeviceCatalogue::refreshDevices(bool mayChooseSystem, std::string& message) {
     const bool choosing = mayChooseSystem && api_ == AudioApi::Unspecified;
@@ -26,7 +26,7 @@ AudioErrorType DeviceCatalogue::refreshDevices(bool mayChooseSystem, std::string
 
 AudioErrorType DeviceCatalogue::takeSnapshot(std::string& message) {
     if (library_ == nullptr) {
-        library_ = std::make_unique<LibraryThread>(factory_, api_, bound_);
+        library_ = std::make_unique<LibraryThread>(factory_, api_, bound_, calls_);
         libraryServed_ = false;
         snapshotCount_ = kNoCount;  // the new library numbers its own devices
     }
@@ -60,7 +60,7 @@ AudioErrorType DeviceCatalogue::takeSnapshot(std::string& message) {
             return look;
         },
         look, message);
-    if (result == kAudioSystemNotAnswering) leftBehind_.add(libraryServed_ ? backendApi_ : api_);
+    if (result == kAudioSystemNotAnswering) calls_.leftBehind(libraryServed_ ? backendApi_ : api_);
     // Left behind, or never able to give a snapshot (an audio system that could
     // not be set up): the next look makes a fresh one.
     if (result == kAudioSystemNotAnswering || (result != kAudioNoError && !libraryServed_)) library_.reset();

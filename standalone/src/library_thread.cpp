@@ -47,8 +47,9 @@ struct LibraryThread::Shared {
     std::unique_ptr<AudioBackend> library;  // the thread's (see the header)
 };
 
-LibraryThread::LibraryThread(const AudioBackendFactory& factory, AudioApi api, std::chrono::milliseconds bound)
-    : shared_(std::make_shared<Shared>()), bound_(bound) {
+LibraryThread::LibraryThread(const AudioBackendFactory& factory, AudioApi api, std::chrono::milliseconds bound,
+                             const AudioSystemCalls& calls)
+    : shared_(std::make_shared<Shared>()), bound_(bound), calls_(calls) {
     thread_ = std::thread([shared = shared_] {
         for (;;) {
             std::shared_ptr<Job> job;
@@ -102,9 +103,10 @@ AudioErrorType LibraryThread::post(std::function<void(std::unique_ptr<AudioBacke
     std::unique_lock lock(shared_->mutex);
     shared_->jobs.push_back(job);
     shared_->changed.notify_all();
-    if (!shared_->changed.wait_for(lock, bound_, [&] { return job->done; })) {
+    const std::chrono::milliseconds bound = calls_.boundFor(bound_);
+    if (!shared_->changed.wait_for(lock, bound, [&] { return job->done; })) {
         answering_ = false;
-        message = "the audio system did not answer within " + std::to_string(bound_.count()) + " ms";
+        message = "the audio system did not answer within " + std::to_string(bound.count()) + " ms";
         return kAudioSystemNotAnswering;
     }
     message = std::move(job->message);

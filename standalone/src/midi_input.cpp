@@ -35,7 +35,7 @@ void StandaloneHost::startMIDIThread() {
     // over; with none left the program runs on without MIDI. So is JACK while a
     // call into it is stuck: that call may hold the lock every JACK client's open
     // and close takes.
-    const bool jackStuck = callsLeftBehind.mayHoldJack();
+    const bool jackStuck = audioSystemCalls.mayHoldJack();
     std::unique_ptr<MidiInput> probe;
     MidiApi api = midiApi;
     std::string error;

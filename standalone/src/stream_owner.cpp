@@ -95,8 +95,8 @@ int StreamOwner::watchedBlock(void* output, void* input, unsigned int frames, do
     return r.callback(output, input, frames, streamTime, status, r.userData);
 }
 
-StreamOwner::StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound, CallsLeftBehind& leftBehind)
-    : factory_(std::move(factory)), bound_(bound), report_(std::make_shared<EndReport>()), leftBehind_(leftBehind) {}
+StreamOwner::StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound, AudioSystemCalls& calls)
+    : factory_(std::move(factory)), bound_(bound), report_(std::make_shared<EndReport>()), calls_(calls) {}
 
 StreamOwner::~StreamOwner() {
     // Going away is not the library ending the stream.
@@ -139,7 +139,7 @@ void StreamOwner::noticeEnd() {
 void StreamOwner::leaveLibraryBehind() {
     library_->leaveBehind();
     library_.reset();  // with whatever stream it holds
-    leftBehind_.add(api_);
+    calls_.leftBehind(api_);
     state_ = StreamState::NotAnswering;
 }
 
@@ -181,7 +181,7 @@ AudioErrorType StreamOwner::open(AudioApi api, const AudioStreamParameters* outp
     }
     if (library_ == nullptr || api_ != api) {
         library_.reset();
-        library_ = std::make_unique<LibraryThread>(factory_, api, bound_);
+        library_ = std::make_unique<LibraryThread>(factory_, api, bound_, calls_);
         api_ = api;
     }
     state_ = StreamState::Closed;

@@ -18,7 +18,7 @@ bool refresh(AudioLibrary& lib) { return look(lib) == kAudioNoError; }
 
 struct AudioLibraryTest : ::testing::Test {
     FakeAudioSystem system;
-    CallsLeftBehind leftBehind;
+    AudioSystemCalls leftBehind;
     std::vector<std::pair<AudioErrorType, std::string>> errors;
 
     // With the first snapshot taken, as the host's first query takes it.

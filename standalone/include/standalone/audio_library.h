@@ -23,9 +23,9 @@ namespace brevlin::clap_host::standalone {
 
 class AudioLibrary {
 public:
-    // `leftBehind` outlives this object: the host keeps it for the process.
+    // `calls` outlives this object: the host keeps it for the process.
     AudioLibrary(AudioApi api, AudioErrorCallback errorCallback, const AudioBackendFactory& factory,
-                 std::chrono::milliseconds answerBound, CallsLeftBehind& leftBehind);
+                 std::chrono::milliseconds answerBound, AudioSystemCalls& calls);
 
     AudioApi getCurrentApi() const { return devices.getCurrentApi(); }
 

@@ -28,7 +28,7 @@
 
 #include "standalone/audio_api.h"
 #include "standalone/audio_backend.h"
-#include "standalone/calls_left_behind.h"
+#include "standalone/audio_system_calls.h"
 #include "standalone/library_thread.h"
 
 namespace brevlin::clap_host::standalone {
@@ -39,7 +39,7 @@ public:
     static constexpr int kLookTries = 3;
 
     DeviceCatalogue(AudioApi api, AudioBackendFactory factory, std::chrono::milliseconds bound,
-                    CallsLeftBehind& leftBehind);
+                    AudioSystemCalls& calls);
 
     AudioApi getCurrentApi() const { return api_; }
     // The audio system of the last snapshot: the library's own choice when it was
@@ -119,7 +119,7 @@ private:
     std::vector<Known> known_;
     std::vector<Present> present_;
     unsigned int nextId_ = 1;
-    CallsLeftBehind& leftBehind_;
+    AudioSystemCalls& calls_;
     std::optional<AudioErrorType> lastLook_;  // none before the first look
     // The library's device count at the snapshot; none after the library changed.
     static constexpr unsigned int kNoCount = ~0u;

@@ -22,6 +22,7 @@
 
 #include "standalone/audio_api.h"
 #include "standalone/audio_backend.h"
+#include "standalone/audio_system_calls.h"
 
 namespace brevlin::clap_host::standalone {
 
@@ -29,7 +30,9 @@ class LibraryThread {
 public:
     // Starts the thread and makes the library for `api` on it. A library that
     // cannot be made leaves every call failing with how it failed.
-    LibraryThread(const AudioBackendFactory& factory, AudioApi api, std::chrono::milliseconds bound);
+    // `calls` outlives this object, and may shorten the bound (quit's deadline).
+    LibraryThread(const AudioBackendFactory& factory, AudioApi api, std::chrono::milliseconds bound,
+                  const AudioSystemCalls& calls);
     // Destroys the library on its thread (closing any stream it has open) and
     // joins; a thread that does not answer within the bound is left behind.
     ~LibraryThread();
@@ -73,6 +76,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::thread thread_;
     std::chrono::milliseconds bound_;
+    const AudioSystemCalls& calls_;
     bool answering_ = true;
     // How making the library failed; kAudioNoError when it was made.
     AudioErrorType madeType_ = kAudioNoError;

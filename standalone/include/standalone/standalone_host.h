@@ -54,6 +54,8 @@ public:
     // How long the main thread waits for one call into the audio system (see
     // LibraryThread) before it tells the user that the system does not answer.
     static constexpr std::chrono::milliseconds kLibraryAnswerBound{3000};
+    // How long quit's calls into the audio system may take in all.
+    static constexpr std::chrono::milliseconds kQuitBound{4000};
 
     using MidiEntry = std::array<uint8_t, 3>;
     using MidiRing = PublishedRing<MidiEntry, kMidiRingSize>;
@@ -173,7 +175,7 @@ public:
     // Something of the audio or MIDI libraries may still call into this host: a
     // library left behind, or MIDI inputs left open. Such a host must never be
     // deleted.
-    bool stillCalledBack() const { return callsLeftBehind.any() || midiInputsLeftOpen_; }
+    bool stillCalledBack() const { return audioSystemCalls.anyLeftBehind() || midiInputsLeftOpen_; }
     // The MIDI library's callback; `userData` is the host. Not noexcept: the only
     // thing that leaves it is the unwind of its thread's cancellation (see its
     // definition).
@@ -286,9 +288,9 @@ public:
     uint32_t stopPollLimit = kStopPolls;
     // Given to every audio library object made from then on.
     std::chrono::milliseconds libraryAnswerBound = kLibraryAnswerBound;
-    // Every call into the audio system left behind, by any library object this
-    // host made.
-    CallsLeftBehind callsLeftBehind;
+    // Every call into the audio system left behind by any library object this host
+    // made, and quit's deadline for them.
+    AudioSystemCalls audioSystemCalls;
 
 private:
     // Takes an open stream to closed: switches processing off, waits (bounded) for

@@ -38,7 +38,7 @@
 
 #include "standalone/audio_api.h"
 #include "standalone/audio_backend.h"
-#include "standalone/calls_left_behind.h"
+#include "standalone/audio_system_calls.h"
 #include "standalone/library_thread.h"
 
 namespace brevlin::clap_host::standalone {
@@ -63,7 +63,7 @@ public:
     static constexpr std::chrono::milliseconds kStallBound{1000};
     static constexpr int kUnsettledStallFactor = 5;
 
-    StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound, CallsLeftBehind& leftBehind);
+    StreamOwner(AudioBackendFactory factory, std::chrono::milliseconds bound, AudioSystemCalls& calls);
     ~StreamOwner();
     StreamOwner(const StreamOwner&) = delete;
     StreamOwner& operator=(const StreamOwner&) = delete;
@@ -124,7 +124,7 @@ private:
     // may outlive this object in a library left behind, and which the stream's
     // callback reaches as its user data.
     std::shared_ptr<EndReport> report_;
-    CallsLeftBehind& leftBehind_;
+    AudioSystemCalls& calls_;
 };
 
 }  // namespace brevlin::clap_host::standalone
