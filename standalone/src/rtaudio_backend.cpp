@@ -1,9 +1,10 @@
 // RtAudio 5 underneath the audio adapter. RtAudio 5 throws RtAudioError where the
-// adapter wants a typed error, and its error callback carries no context: the
-// backend whose stream is open registers itself as the one the callback reaches
-// (one stream at a time in this process). An RtAudio object with an open stream
-// aborts that stream on any error it meets, a failed device probe included, so
-// the host never probes through the object that holds its stream.
+// adapter wants a typed error, and its error callback carries no context: each
+// backend object takes a callback of its own from a fixed set, so that the errors
+// of a stream left behind never reach another stream's report. An RtAudio object
+// with an open stream aborts that stream on any error it meets, a failed device
+// probe included, so the host never probes through the object that holds its
+// stream.
 //
 // ALSA and JACK print their own diagnostics to stderr, many lines for every probe
 // of a machine without sound; the adapter reports what matters itself, so the
@@ -13,9 +14,10 @@
 #include <jack/jack.h>
 
 #include <atomic>
-#include <iostream>
+#include <array>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 #include "standalone/audio_backend.h"
 #include "standalone/call_shield.h"
@@ -59,7 +61,12 @@ auto translated(Call&& call) -> decltype(call()) {
 }
 
 class RtAudioBackend;
-std::atomic<RtAudioBackend*> s_streamOwner{nullptr};
+
+// The error callbacks: slot i reaches the backend that holds it. A backend left
+// behind never gives its slot back; one made when none is free has its errors
+// dropped (its stream still runs, and is watched by the host like any other).
+constexpr size_t kErrorSlots = 16;
+std::array<std::atomic<RtAudioBackend*>, kErrorSlots> s_errorSlots{};
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void quietJack(const char*) {}
@@ -75,7 +82,18 @@ void quietenLibraries() {
 
 class RtAudioBackend final : public AudioBackend {
 public:
-    explicit RtAudioBackend(AudioApi api) : audio_(translated([&] { return made(api); })) {}
+    // Made for one audio system, RtAudio prints nothing while it is made; the
+    // warnings of its looks at the devices (a sound server that is not running)
+    // are switched off at once: the adapter reports what matters itself.
+    explicit RtAudioBackend(AudioApi api) {
+        quietenLibraries();
+        audio_ = translated([&] { return std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api)); });
+        audio_->showWarnings(false);
+        for (size_t i = 0; i < kErrorSlots && slot_ == kNoSlot; ++i) {
+            RtAudioBackend* none = nullptr;
+            if (s_errorSlots[i].compare_exchange_strong(none, this, std::memory_order_acq_rel)) slot_ = i;
+        }
+    }
 
     ~RtAudioBackend() override {
         try {
@@ -83,8 +101,7 @@ public:
         } catch (const RtAudioError&) {
         }
         audio_.reset();
-        RtAudioBackend* self = this;
-        s_streamOwner.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+        if (slot_ != kNoSlot) s_errorSlots[slot_].store(nullptr, std::memory_order_release);
     }
 
     AudioApi currentApi() override { return static_cast<AudioApi>(audio_->getCurrentApi()); }
@@ -124,11 +141,10 @@ public:
             rtOptions.priority = options->priority;
         }
         errors_ = std::move(errors);
-        s_streamOwner.store(this, std::memory_order_release);
         translated([&] {
             audio_->openStream(output != nullptr ? &out : nullptr, input != nullptr ? &in : nullptr, format,
                                sampleRate, frames, callback, userData, options != nullptr ? &rtOptions : nullptr,
-                               &RtAudioBackend::errorTrampoline);
+                               errorCallbackOf(slot_));
         });
         if (options != nullptr) options->numberOfBuffers = rtOptions.numberOfBuffers;
     }
@@ -152,31 +168,31 @@ public:
     void showWarnings(bool show) override { audio_->showWarnings(show); }
 
 private:
-    // RtAudio's constructor tries the audio systems one after another and prints
-    // the warnings of those it passes over (a sound server that is not running)
-    // before its warnings can be switched off: they are not printed.
-    static std::unique_ptr<RtAudio> made(AudioApi api) {
-        quietenLibraries();
-        std::streambuf* const printed = std::cerr.rdbuf(nullptr);
-        struct Restore {
-            std::streambuf* printed;
-            ~Restore() {
-                std::cerr.rdbuf(printed);
-                std::cerr.clear();
-            }
-        } restore{printed};
-        return std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api));
-    }
-
-    static void errorTrampoline(RtAudioError::Type type, const std::string& message) noexcept {
+    static void report(size_t slot, RtAudioError::Type type, const std::string& message) noexcept {
         Clap::shielded("audio error report", [&] {
-            RtAudioBackend* owner = s_streamOwner.load(std::memory_order_acquire);
+            RtAudioBackend* owner = s_errorSlots[slot].load(std::memory_order_acquire);
             if (owner != nullptr && owner->errors_) owner->errors_(typeOf(type), message);
         });
     }
+    template <size_t Slot>
+    static void errorTrampoline(RtAudioError::Type type, const std::string& message) noexcept {
+        report(Slot, type, message);
+    }
+    static void dropError(RtAudioError::Type, const std::string&) noexcept {}
+    template <size_t... Slots>
+    static RtAudioErrorCallback callbackOf(size_t slot, std::index_sequence<Slots...>) {
+        constexpr RtAudioErrorCallback callbacks[] = {&errorTrampoline<Slots>...};
+        return slot < sizeof...(Slots) ? callbacks[slot] : &dropError;
+    }
+    // With none, RtAudio would throw its errors on the stream's own thread.
+    static RtAudioErrorCallback errorCallbackOf(size_t slot) {
+        return callbackOf(slot, std::make_index_sequence<kErrorSlots>());
+    }
 
+    static constexpr size_t kNoSlot = kErrorSlots;
     std::unique_ptr<RtAudio> audio_;
     AudioErrorSink errors_;  // written only while no stream is open
+    size_t slot_ = kNoSlot;  // of s_errorSlots
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ using namespace programtest;
 
 constexpr char kAlertTitle[] = "Unable to configure audio";
 constexpr char kSettingsTitle[] = "Audio/MIDI Settings";
+constexpr Point kSettingsOk{280, 345};  // the settings window's OK button: 80 x 30 at (240, 330)
 
 // A client with two output ports that comes and goes every few tens of
 // milliseconds, as a browser tab that plays does under PipeWire's JACK. libjack's
@@ -75,6 +76,13 @@ protected:
         ASSERT_TRUE(echoes()) << "no echo before any look-up";
     }
 
+    // Launched and playing the echo through the rig; then the look-ups stick.
+    void playsThenTheLookUpsStick(Program& run) {
+        ASSERT_NO_FATAL_FAILURE(launch(run));
+        ASSERT_NO_FATAL_FAILURE(playsThroughTheRig(run));
+        arm();
+    }
+
     // A click played in: true when both channels bring back the click and its echo
     // in one of three takes (a cycle that a loaded server drops may swallow one).
     bool echoes() {
@@ -101,10 +109,8 @@ protected:
 
     // File → Audio/MIDI Settings… from the keyboard (F10 opens the menu bar), typed
     // again while nothing shows (after an alert the window is on its way), answering
-    // and counting alerts meanwhile; then Cancel through the window manager's close
-    // button. GTK drops a close that comes while an alert holds the modal grab: the
-    // user closes again. The settings window, or 0 when none opened.
-    Window openAndCancelSettings(const Program& run, int& alerts) {
+    // and counting alerts meanwhile. The settings window, or 0 when none opened.
+    Window openSettingsAnswering(const Program& run, int& alerts) {
         Window settings = 0;
         for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
             if (alerts == 0) type(run.window, {XK_F10, XK_Down, XK_Down, XK_Down, XK_Return});
@@ -113,6 +119,22 @@ protected:
                 return (settings = titled(kSettingsTitle)) != 0;
             }, 5s);
         }
+        return settings;
+    }
+
+    // The settings window may open with what is known before the user is told of a
+    // look that did not answer: its alert is awaited and answered when none came
+    // yet. True once one came.
+    bool toldOfTheLook(int& alerts) {
+        if (alerts == 0) within([&] { return (alerts += answerAlert()) > 0; }, 5s);
+        return alerts > 0;
+    }
+
+    // The settings window opened as above, then Cancel through the window manager's
+    // close button. GTK drops a close that comes while an alert holds the modal
+    // grab: the user closes again.
+    Window openAndCancelSettings(const Program& run, int& alerts) {
+        const Window settings = openSettingsAnswering(run, alerts);
         if (settings != 0) requestClose(settings);
         EXPECT_TRUE(within([&] {
             if (answerAlert()) {
@@ -167,17 +189,56 @@ TEST_F(DeviceLookUps, ALookUpStuckAtStartIsToldAndClosingTheWindowStillSavesAndE
 TEST_F(DeviceLookUps, ALookUpStuckFromTheSettingsWindowIsToldTheWindowOpensAndTheEchoGoesOn) {
     if (!wrapLookUpClose()) GTEST_SKIP() << "a preloaded library cannot come before a sanitizer's runtime";
     Program run;
-    ASSERT_NO_FATAL_FAILURE(launch(run));
-    ASSERT_NO_FATAL_FAILURE(playsThroughTheRig(run));
-    arm();
+    ASSERT_NO_FATAL_FAILURE(playsThenTheLookUpsStick(run));
     int alerts = 0;
     EXPECT_NE(openAndCancelSettings(run, alerts), 0u) << "the settings window does not open";
-    // The window may open with what is known before the user is told.
-    if (alerts == 0) within([&] { return (alerts += answerAlert()) > 0; }, 5s);
-    EXPECT_GT(alerts, 0) << "the user is not told";
+    EXPECT_TRUE(toldOfTheLook(alerts)) << "the user is not told";
     EXPECT_TRUE(echoes()) << "the echo is gone";
     requestClose(run.window);
     quitsCleanly(run, "closing the main window with the look-ups stuck");
+}
+
+// The look at the devices did not answer, so the window shows what was last known:
+// OK then has nothing new to open and must not trade the playing stream for one
+// that cannot be opened. The user waits one bound at most and is told once.
+TEST_F(DeviceLookUps, OkAfterALookThatDidNotAnswerKeepsTheEchoClosesTheWindowAndTellsOnce) {
+    if (!wrapLookUpClose()) GTEST_SKIP() << "a preloaded library cannot come before a sanitizer's runtime";
+    programErrors = home / "program.err";
+    Program run;
+    ASSERT_NO_FATAL_FAILURE(playsThenTheLookUpsStick(run));
+    int alerts = 0;
+    const Window settings = openSettingsAnswering(run, alerts);
+    ASSERT_NE(settings, 0u) << "the settings window does not open";
+    ASSERT_TRUE(toldOfTheLook(alerts)) << "the user is not told that the look did not answer";
+
+    // Alerts that come one upon another go with one answer, so they are counted in
+    // the program's log, which has a line for each alert shown.
+    const size_t logged = contentOf(programErrors).size();
+    auto toldSinceOk = [&] {
+        const std::string told = contentOf(programErrors).substr(logged);
+        return std::pair(alertsIn(told), told);
+    };
+    const auto pressed = std::chrono::steady_clock::now();
+    button(settings, kSettingsOk, true);
+    button(settings, kSettingsOk, false);
+    const bool closed = within([&] { return !answerAlert() && titled(kSettingsTitle) == 0; }, 20s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    RecordProperty("settings_closed_ms", std::to_string(took.count()));
+    EXPECT_TRUE(closed && took <= 4s) << "the settings window " << (closed ? "closed " : "still shows ")
+                                      << took.count() << " ms after OK";
+    within([&] {
+        answerAlert();
+        return toldSinceOk().first > 1;
+    }, 8s);
+    const auto [shown, told] = toldSinceOk();
+    EXPECT_LE(shown, 1u) << "alerts for one OK; the program said:\n" << told;
+    int status = 0;
+    ASSERT_FALSE(run.ended(status)) << "the program ended, wait status " << status;
+    EXPECT_EQ(streamPorts(JackPortIsInput).size() + streamPorts(JackPortIsOutput).size(), 4u)
+        << "the stream's ports are gone";
+    EXPECT_TRUE(echoes()) << "the echo is gone after OK";
+    requestClose(run.window);
+    quitsCleanly(run, "closing the main window after OK with the look-ups stuck");
 }
 
 }  // namespace

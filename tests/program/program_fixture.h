@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -324,6 +325,15 @@ protected:
             if (clickHeard(rig.recording(), echo, 4096)) break;
         }
         expectClickIn(rig.recording(), echo, 4096);
+    }
+
+    // How many alerts a stretch of the program's standard error tells of: it logs a
+    // line for each one it shows.
+    static size_t alertsIn(const std::string& log) {
+        constexpr std::string_view shown = "Error Reported: ";
+        size_t count = 0;
+        for (size_t at = log.find(shown); at != std::string::npos; at = log.find(shown, at + 1)) ++count;
+        return count;
     }
 
     // Whether every channel of the take holds what expectClickIn expects.

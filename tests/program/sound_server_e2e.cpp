@@ -22,7 +22,6 @@ using namespace programtest;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kAlertTitle[] = "Unable to configure audio";
-constexpr char kShown[] = "Error Reported: ";  // how the program logs each alert it shows
 constexpr Point kSettingsOk{280, 345};  // the settings window's OK button: 80 x 30 at (240, 330)
 // Where the dry click may lie in a take: what the rig's streams, the server and the
 // program buffer between them (the program's own latency is not judged here).
@@ -239,9 +238,7 @@ TEST_P(ProgramOnItsOwnSoundServer, AServerKilledWhilePlayingIsToldOnceAtLittleCo
         << (toldAfter < 0 ? "not shown within 3 s" : "shown after " + std::to_string(toldAfter) + " s");
     EXPECT_LT(cpu, 0.2) << "the program used " << cpu * 100 << " % of a core in the 3 s after the server died";
     const std::string told = contentOf(programErrors).substr(alertsBefore);
-    size_t alerts = 0;
-    for (size_t at = told.find(kShown); at != std::string::npos; at = told.find(kShown, at + 1)) ++alerts;
-    EXPECT_EQ(alerts, 1u) << "alerts since the server died:" << told;
+    EXPECT_EQ(alertsIn(told), 1u) << "alerts since the server died:" << told;
     const bool stopped = told.find("The audio server stopped") != std::string::npos;
     const bool unplugged = told.find("The audio device was disconnected") != std::string::npos;
     EXPECT_TRUE(stopped || (GetParam() == Road::AlsaDefault && unplugged)) << "the alert says:" << told;
