@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "standalone/bounded_call.h"
 #include "standalone/call_shield.h"
 #include "standalone/standalone_host.h"
 
@@ -28,24 +29,32 @@ std::vector<std::unique_ptr<MidiInput>>& setAsideInputs() {
 
 }  // namespace
 
-void StandaloneHost::startMIDIThread() {
-    // Which API the inputs use: the one asked for, or the library's own choice
-    // (the first API with ports, else the last one that opened). An API that cannot
-    // be opened on this machine (ALSA without a sequencer) is reported and passed
-    // over; with none left the program runs on without MIDI. So is JACK while a
-    // call into it is stuck: that call may hold the lock every JACK client's open
-    // and close takes.
-    const bool jackStuck = audioSystemCalls.mayHoldJack();
+namespace {
+
+// What one opening of the MIDI inputs found; made on the opening's own thread.
+struct Opened {
+    MidiApi api = MidiApi::Unspecified;
+    bool found = false;  // an API could be used
+    uint32_t ports = 0;
+    std::vector<std::unique_ptr<MidiInput>> inputs;
+};
+
+// Which API the inputs use: the one asked for, or the library's own choice (the
+// first API with ports, else the last one that opened). An API that cannot be
+// opened on this machine (ALSA without a sequencer) is reported and passed over;
+// with none left the program runs on without MIDI. So is JACK while a call into it
+// is stuck: that call may hold the lock every JACK client's open and close takes.
+void openInputs(MidiSystem& system, MidiApi asked, bool jackStuck, StandaloneHost* host, Opened& opened) {
     std::unique_ptr<MidiInput> probe;
-    MidiApi api = midiApi;
+    MidiApi api = asked;
     std::string error;
     if (api != MidiApi::Unspecified) {
-        if (api != MidiApi::UnixJack || !jackStuck) probe = midiSystem->makeInput(api, kClientName, kQueueSizeLimit, error);
+        if (api != MidiApi::UnixJack || !jackStuck) probe = system.makeInput(api, kClientName, kQueueSizeLimit, error);
         if (probe == nullptr) printMidiError(error);
     } else {
-        for (MidiApi candidate : midiSystem->compiledApis()) {
+        for (MidiApi candidate : system.compiledApis()) {
             if (candidate == MidiApi::UnixJack && jackStuck) continue;
-            std::unique_ptr<MidiInput> input = midiSystem->makeInput(candidate, kClientName, kQueueSizeLimit, error);
+            std::unique_ptr<MidiInput> input = system.makeInput(candidate, kClientName, kQueueSizeLimit, error);
             if (input == nullptr) {
                 printMidiError(error);
                 continue;
@@ -56,23 +65,50 @@ void StandaloneHost::startMIDIThread() {
             if (hasPorts) break;
         }
     }
-    if (probe == nullptr) {
-        numMIDIPorts = 0;
-        return;
-    }
-    midiApiInUse = api;
-    numMIDIPorts = probe->getPortCount();
+    if (probe == nullptr) return;
+    opened.found = true;
+    opened.api = api;
+    opened.ports = probe->getPortCount();
     probe.reset();
 
-    for (uint32_t port = 0; port < numMIDIPorts; ++port) {
-        std::unique_ptr<MidiInput> input = midiSystem->makeInput(api, kClientName, kQueueSizeLimit, error);
+    for (uint32_t port = 0; port < opened.ports; ++port) {
+        std::unique_ptr<MidiInput> input = system.makeInput(api, kClientName, kQueueSizeLimit, error);
         if (input == nullptr || !input->openPort(port, kPortName, error) ||
-            !input->setCallback(&StandaloneHost::midiCallback, this, error)) {
+            !input->setCallback(&StandaloneHost::midiCallback, host, error)) {
             printMidiError(error);
             continue;
         }
-        midiInputs.push_back(std::move(input));
+        opened.inputs.push_back(std::move(input));
     }
+}
+
+}  // namespace
+
+// RtMidi's JACK inputs open JACK clients, which libjack can hold for good: the
+// inputs are opened on a thread of their own, waited for no longer than a call
+// into the audio system. One that does not answer is told, and left behind with
+// the inputs it made, which are never deleted.
+void StandaloneHost::startMIDIThread() {
+    auto opened = std::make_shared<Opened>();
+    MidiSystem* system = midiSystem;
+    const MidiApi asked = midiApi;
+    const bool jackStuck = audioSystemCalls.mayHoldJack();
+    const bool answered = answeredWithin(audioSystemCalls.boundFor(libraryAnswerBound), [=, host = this] {
+        Clap::shielded("opening the MIDI inputs", [&] { openInputs(*system, asked, jackStuck, host, *opened); });
+    });
+    if (!answered) {
+        audioSystemCalls.leftBehind(AudioApi::Unspecified);  // may well hold libjack's lock
+        numMIDIPorts = 0;
+        tellNotAnswering("the MIDI library did not answer within the bound");
+        return;
+    }
+    if (!opened->found) {
+        numMIDIPorts = 0;
+        return;
+    }
+    midiApiInUse = opened->api;
+    numMIDIPorts = opened->ports;
+    for (std::unique_ptr<MidiInput>& input : opened->inputs) midiInputs.push_back(std::move(input));
 }
 
 void StandaloneHost::setAsideMidiInputs() {

@@ -142,9 +142,26 @@ void FakeAudioBackend::openStream(const AudioStreamParameters* output, const Aud
 void FakeAudioBackend::startStream() {
     if (!open_) throw AudioBackendError(kAudioInvalidUse, "no stream open");
     ++system_.starts;
-    if (thread_.joinable()) thread_.join();  // the thread of a stream the server took away
+    awaitThread();  // the thread of a stream the server took away
     running_.store(true, std::memory_order_release);
-    thread_ = std::thread([this] {
+    {
+        std::lock_guard lock(system_.gateMutex);
+        ++system_.streamThreads;
+        threadRuns_ = true;
+    }
+    // Detached, and awaited through the gate: a backend that is never destroyed (a
+    // host kept at quit) leaves no thread unjoined.
+    std::thread([this] {
+        // Counted out on every way out of the thread.
+        struct Ended {
+            FakeAudioBackend& backend;
+            ~Ended() {
+                std::lock_guard lock(backend.system_.gateMutex);
+                --backend.system_.streamThreads;
+                backend.threadRuns_ = false;
+                backend.system_.gate.notify_all();
+            }
+        } ended{*this};
         std::vector<float> in(static_cast<size_t>(frames_) * inChannels_);
         std::vector<float> out(static_cast<size_t>(frames_) * outChannels_);
         for (size_t i = 0; i < in.size(); ++i) in[i] = 0.001f * static_cast<float>(i + 1);
@@ -188,7 +205,7 @@ void FakeAudioBackend::startStream() {
             std::this_thread::sleep_until(due);
         }
         system_.lastOutput = out;
-    });
+    }).detach();
 }
 
 void FakeAudioBackend::waitForAStuckStream() {
@@ -200,6 +217,11 @@ void FakeAudioBackend::waitForAStuckStream() {
     system_.gate.notify_all();
 }
 
+void FakeAudioSystem::awaitStreamThreads() {
+    std::unique_lock lock(gateMutex);
+    gate.wait_for(lock, std::chrono::seconds(20), [&] { return streamThreads == 0; });
+}
+
 void FakeAudioSystem::releaseStuckStream() {
     std::unique_lock lock(gateMutex);
     streamSticks = false;
@@ -207,9 +229,14 @@ void FakeAudioSystem::releaseStuckStream() {
     gate.wait(lock, [&] { return stuckInside == 0; });
 }
 
+void FakeAudioBackend::awaitThread() {
+    std::unique_lock lock(system_.gateMutex);
+    system_.gate.wait(lock, [&] { return !threadRuns_; });
+}
+
 void FakeAudioBackend::endThread() {
     running_.store(false, std::memory_order_release);
-    if (thread_.joinable()) thread_.join();
+    awaitThread();
 }
 
 void FakeAudioBackend::stopStream() {

@@ -96,6 +96,10 @@ struct FakeAudioSystem {
     std::condition_variable gate;
     int hanging = 0;
     int stuckInside = 0;  // under gateMutex
+    int streamThreads = 0;  // under gateMutex: stream threads not yet ended
+    // Waits until every stream thread has ended, also of a backend that is never
+    // destroyed (a host kept at quit), so that the test's end comes after theirs.
+    void awaitStreamThreads();
 };
 
 class FakeAudioBackend final : public AudioBackend {
@@ -119,6 +123,7 @@ public:
 
 private:
     void endThread();
+    void awaitThread();  // until the stream thread has ended
     // Waits, as inside libjack, until the stuck look is released; then throws.
     [[noreturn]] void hangUntilReleased();
     // A stream open or close, which takes libjack's client lock: held while a look
@@ -134,7 +139,7 @@ private:
     bool hung_ = false;  // its thread's only
     std::atomic<bool> open_{false};  // the stream thread closes it when the server goes
     std::atomic<bool> running_{false};
-    std::thread thread_;
+    bool threadRuns_ = false;  // under system_.gateMutex
     AudioStreamCallback callback_ = nullptr;
     void* userData_ = nullptr;
     AudioErrorSink errors_;

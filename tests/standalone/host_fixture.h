@@ -32,6 +32,7 @@ struct HostFixture : ::testing::Test {
     ~HostFixture() override {
         audio.releaseLookups();
         audio.releaseStuckStream();
+        if (standaloneHost == nullptr) audio.awaitStreamThreads();  // a host kept at quit is never destroyed
         standaloneHost.reset();
     }
 
