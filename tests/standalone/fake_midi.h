@@ -2,9 +2,11 @@
 // refuse to open, and the callbacks of the opened inputs to send messages through.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,11 +37,31 @@ struct FakeMidiSystem final : brevlin::clap_host::standalone::MidiSystem {
     std::vector<std::string> clients;  // client names, one per input made
     std::vector<std::shared_ptr<Opened>> opened;
     std::function<void()> onDelete;  // called as an input is deleted
+    // Inputs made on these APIs wait inside the library until released, as a
+    // client open stuck in libjack does; released, they fail, touching nothing more.
+    std::set<MidiApi> stuck;
+
+    // Lets the stuck opens go, and waits until none is inside.
+    void release() {
+        std::unique_lock lock(mutex_);
+        released_ = true;
+        gate_.notify_all();
+        gate_.wait(lock, [&] { return inside_ == 0; });
+    }
 
     std::vector<MidiApi> compiledApis() override { return apis; }
 
     std::unique_ptr<MidiInput> makeInput(MidiApi api, const std::string& clientName, unsigned int,
                                          std::string& error) override {
+        if (stuck.count(api) != 0) {
+            std::unique_lock lock(mutex_);
+            ++inside_;
+            gate_.wait(lock, [&] { return released_; });
+            --inside_;
+            gate_.notify_all();
+            error = "released";
+            return nullptr;
+        }
         if (broken.count(api) != 0) {
             error = "no sequencer for this API";
             return nullptr;
@@ -49,6 +71,11 @@ struct FakeMidiSystem final : brevlin::clap_host::standalone::MidiSystem {
     }
 
 private:
+    std::mutex mutex_;
+    std::condition_variable gate_;
+    bool released_ = false;
+    int inside_ = 0;
+
     struct Input final : MidiInput {
         Input(FakeMidiSystem& s, MidiApi a) : system(s), api(a) {}
         ~Input() override {

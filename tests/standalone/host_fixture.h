@@ -31,6 +31,7 @@ struct HostFixture : ::testing::Test {
     }
     ~HostFixture() override {
         audio.releaseLookups();
+        midi.release();
         audio.releaseStuckStream();
         if (standaloneHost == nullptr) audio.awaitStreamThreads();  // a host kept at quit is never destroyed
         standaloneHost.reset();

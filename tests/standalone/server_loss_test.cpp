@@ -174,4 +174,24 @@ TEST_F(ServerLoss, JackMidiInputsAreNeitherOpenedNorClosedWhileAJackCallIsStuck)
     EXPECT_EQ(midi.opened.size(), 1u);
 }
 
+// libjack can deadlock inside RtMidi's JACK client open too.
+TEST_F(ServerLoss, AMidiOpenThatNeverAnswersIsToldOnceAndHoldsNothingElse) {
+    attach();
+    std::vector<std::string> shown;
+    host->displayError = [&](const std::string& m) { shown.push_back(m); };
+    host->libraryAnswerBound = std::chrono::milliseconds(200);
+    midi.apis = {MidiApi::UnixJack};
+    midi.ports = {{MidiApi::UnixJack, 1}};
+    midi.stuck = {MidiApi::UnixJack};
+    host->startMIDIThread();  // returns after the bound
+    host->startMIDIThread();  // as a start after a lost server: JACK is left alone now
+    host->deliverQueuedAudioErrors();
+    EXPECT_EQ(shown, (std::vector<std::string>{kAudioSystemNotAnsweringText}));
+    host->startAudioThreadOn(1, 2, true, 1, 2, true, 48000);
+    EXPECT_TRUE(eventually([&] { return audio.streamThreadBlocks.load() > 0; })) << "the pedal plays on";
+    host->stopAudioThread();
+    mainFinish();  // keeps the host the stuck open may still deliver into
+    EXPECT_EQ(standaloneHost, nullptr);
+}
+
 }  // namespace
