@@ -102,7 +102,9 @@ void onServerInfo(pa_context*, const pa_server_info* info, void* userdata) noexc
     --listing->pending;
 }
 
-void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) noexcept {
+// A sink's or a source's record, as the lists of either come.
+template <class Info, bool isSink>
+void onDeviceInfo(pa_context*, const Info* info, int eol, void* userdata) noexcept {
     auto* listing = static_cast<Listing*>(userdata);
     if (eol != 0) {
         if (eol < 0) listing->failed = true;
@@ -110,21 +112,8 @@ void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
         return;
     }
     try {
-        listing->sinks.push_back(entryFor(true, info->name, info->description, info->sample_spec));
-    } catch (...) {
-        listing->failed = true;
-    }
-}
-
-void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) noexcept {
-    auto* listing = static_cast<Listing*>(userdata);
-    if (eol != 0) {
-        if (eol < 0) listing->failed = true;
-        --listing->pending;
-        return;
-    }
-    try {
-        listing->sources.push_back(entryFor(false, info->name, info->description, info->sample_spec));
+        (isSink ? listing->sinks : listing->sources)
+            .push_back(entryFor(isSink, info->name, info->description, info->sample_spec));
     } catch (...) {
         listing->failed = true;
     }
@@ -156,8 +145,8 @@ std::vector<DeviceEntry> listDevices() {
     Listing listing;
     pa_operation* operations[] = {
         pa_context_get_server_info(probe.context(), onServerInfo, &listing),
-        pa_context_get_sink_info_list(probe.context(), onSinkInfo, &listing),
-        pa_context_get_source_info_list(probe.context(), onSourceInfo, &listing),
+        pa_context_get_sink_info_list(probe.context(), onDeviceInfo<pa_sink_info, true>, &listing),
+        pa_context_get_source_info_list(probe.context(), onDeviceInfo<pa_source_info, false>, &listing),
     };
     bool issued = true;
     for (pa_operation* operation : operations) {
