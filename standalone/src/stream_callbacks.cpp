@@ -55,6 +55,11 @@ const char* audioErrorText(AudioErrorType type) {
 
 void rtaErrorCallback(StandaloneHost& host, AudioErrorType type, const std::string& message) noexcept {
     if (type == kAudioWarning || type == kAudioUnknownError) return;
+    // Only ever found on the main thread, and told once for all the calls it holds.
+    if (type == kAudioSystemNotAnswering && host.isMainThread()) {
+        Clap::shielded("telling of an audio system that does not answer", [&] { host.tellNotAnswering(message); });
+        return;
+    }
     std::fprintf(stderr, "Audio: %s\n", message.c_str());
     Clap::shielded("showing an audio error", [&] { host.reportAudioError(audioErrorText(type)); });
 }

@@ -51,6 +51,7 @@ protected:
     void TearDown() override {
         ::unsetenv("LD_PRELOAD");
         ::unsetenv("LOOKUP_HANG_ARMED_FILE");
+        ::unsetenv("LOOKUP_HANG_MIDI_OPEN_FILE");
         LumivexProgram::TearDown();
     }
 
@@ -184,6 +185,40 @@ TEST_F(DeviceLookUps, ALookUpStuckAtStartIsToldAndClosingTheWindowStillSavesAndE
     ASSERT_TRUE(within([&] { return (run.window = titled("Lumivex")) != 0; }, 10s)) << "no main window";
     requestClose(run.window);
     quitsCleanly(run, "closing the main window with the look-ups stuck");
+}
+
+// RtMidi's JACK input opens a client of its own at start-up. With libjack's lock
+// held inside that very first open, the window still comes, the user is told once
+// in all (the stream's open that follows waits on the same lock), and closing the
+// window still saves and exits.
+TEST_F(DeviceLookUps, AMidiOpenStuckAtStartIsToldOnceAndTheWindowAndQuitStillWork) {
+    if (!wrapLookUpClose()) GTEST_SKIP() << "a preloaded library cannot come before a sanitizer's runtime";
+    const fs::path midiOpenSticks = home / "midi-open-sticks";
+    ::setenv("LOOKUP_HANG_MIDI_OPEN_FILE", midiOpenSticks.c_str(), 1);
+    std::ofstream(midiOpenSticks) << "stuck\n";
+    programErrors = home / "program.err";
+    Program run;
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point from) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+    };
+    const auto started = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(spawn(run));
+    int status = 0;
+    EXPECT_TRUE(within([&] { return titled(kAlertTitle) != 0 || run.ended(status); }, 15s))
+        << "the user is not told within 15 s";
+    RecordProperty("told_ms", msSince(started));
+    ASSERT_FALSE(run.ended(status)) << "the program ended, wait status " << status;
+    answerAlert();
+    ASSERT_TRUE(within([&] { return (run.window = titled("Lumivex")) != 0; }, 10s)) << "no main window";
+    // One more bound for a second alert, from the stream's open on the same lock.
+    within([&] { return answerAlert() || alertsIn(contentOf(programErrors)) > 1; }, 5s);
+    const std::string told = contentOf(programErrors);
+    EXPECT_EQ(alertsIn(told), 1u) << "alerts shown; the program said:\n" << told;
+    const auto closed = Clock::now();
+    requestClose(run.window);
+    quitsCleanly(run, "closing the main window with a MIDI input's open stuck");
+    RecordProperty("quit_ms", msSince(closed));
 }
 
 TEST_F(DeviceLookUps, ALookUpStuckFromTheSettingsWindowIsToldTheWindowOpensAndTheEchoGoesOn) {

@@ -3,7 +3,10 @@
 // close in the process takes. Here the close of the audio library's look-up
 // clients (named "RtApiJack...") never returns from the moment the file that
 // LOOKUP_HANG_ARMED_FILE names exists, so a test can let the program start and
-// play first; from then on every other open and close waits for good too.
+// play first; from then on every other open and close waits for good too. So does
+// the open of the MIDI library's clients (named "RtMidi...") once the file that
+// LOOKUP_HANG_MIDI_OPEN_FILE names exists, which a test makes before the program
+// starts, so that its first MIDI input sticks at start-up.
 #include <dlfcn.h>
 #include <jack/jack.h>
 #include <unistd.h>
@@ -22,6 +25,17 @@ void waitForTheLock() {
     for (;;) pause();  // a signal's handler may run; the call still never returns
 }
 
+// From the moment the file that `armedBy` names exists, the call for the client
+// `name` that starts with `prefix` takes the lock for good.
+void stickWhenArmed(const char* armedBy, const char* name, const char* prefix) {
+    const char* armed = std::getenv(armedBy);
+    if (armed != nullptr && name != nullptr && std::strncmp(name, prefix, std::strlen(prefix)) == 0 &&
+        access(armed, F_OK) == 0) {
+        lockHeld = true;
+        waitForTheLock();
+    }
+}
+
 }  // namespace
 
 extern "C" int jack_client_close(jack_client_t* client) {
@@ -30,12 +44,7 @@ extern "C" int jack_client_close(jack_client_t* client) {
     static const auto real = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "jack_client_close"));
     static const auto nameOf = reinterpret_cast<Name>(dlsym(RTLD_NEXT, "jack_get_client_name"));
     waitForTheLock();
-    const char* armed = std::getenv("LOOKUP_HANG_ARMED_FILE");
-    const char* name = client != nullptr ? nameOf(client) : nullptr;
-    if (armed != nullptr && name != nullptr && std::strncmp(name, "RtApiJack", 9) == 0 && access(armed, F_OK) == 0) {
-        lockHeld = true;
-        waitForTheLock();
-    }
+    stickWhenArmed("LOOKUP_HANG_ARMED_FILE", client != nullptr ? nameOf(client) : nullptr, "RtApiJack");
     return real(client);
 }
 
@@ -43,6 +52,7 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     using Open = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
     static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "jack_client_open"));
     waitForTheLock();
+    stickWhenArmed("LOOKUP_HANG_MIDI_OPEN_FILE", name, "RtMidi");
     if ((options & JackServerName) == 0) return real(name, options, status);
     va_list rest;
     va_start(rest, status);

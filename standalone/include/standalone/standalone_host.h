@@ -157,6 +157,9 @@ public:
     void reportAudioError(const std::string& message);
     // Queued from any thread, also the main one: shown by the next delivery.
     void queueAudioError(const std::string& message);
+    // Main thread: tells the user, once until the alert is shown, that the audio
+    // system does not answer, whichever call found it so (a look, the stream, MIDI).
+    void tellNotAnswering(const std::string& message);
     // Main thread: shows the queued errors, oldest first. Returns how many.
     size_t deliverQueuedAudioErrors();
     bool isMainThread() const;
@@ -310,9 +313,6 @@ private:
     // The record of a device the stream is to use; false when it is not there
     // (told) or the look did not answer (told).
     bool lookUpForStream(uint32_t id, AudioDeviceInfo& info);
-    // Tells the user, once until the alert is shown, that the audio system does
-    // not answer.
-    void tellNotAnswering(const std::string& message);
 
     // Main only: the MIDI inputs were set aside (their JACK server went away, or
     // a JACK call is stuck at quit); fresh ones are opened when a stream starts
