@@ -3,10 +3,6 @@
 // Skipped when pulseaudio is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "pulse_rig.h"
 #include "standalone/pulse_backend.h"
 #include "wait.h"
 
-extern char** environ;
 
 namespace {
 
@@ -36,85 +32,17 @@ bool installed(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0;
 }
 
-// A pulseaudio process of the test's own: two null sinks of one description
-// ("Twin"), the later one the default sink, the earlier one's monitor the default
-// source.
-class PrivateServer {
-public:
-    PrivateServer() {
-        char pattern[] = "/tmp/pulse-b-test-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-        socket_ = dir_ / "native";
-        std::ofstream(dir_ / "server.pa")
-            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_.string() << "\n"
-            << "load-module module-null-sink sink_name=twin_a rate=48000 sink_properties=device.description=Twin\n"
-            << "load-module module-null-sink sink_name=twin_b rate=48000 sink_properties=device.description=Twin\n"
-            << "set-default-sink twin_b\nset-default-source twin_a.monitor\n";
-        std::ofstream(dir_ / "client.conf") << "autospawn = no\n";
-        fs::create_directories(dir_ / "run");
-        ::setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
-        ::setenv("PULSE_CLIENTCONFIG", (dir_ / "client.conf").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+// pactl's answer on the test's server, trimmed.
+std::string pactl(const std::string& args) {
+    std::string answer;
+    if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) answer += buffer;
+        ::pclose(p);
     }
-    ~PrivateServer() {
-        stop(SIGTERM);
-        ::unsetenv("PULSE_SERVER");
-        ::unsetenv("PULSE_CLIENTCONFIG");
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    // Starts the server and waits until its socket takes connections.
-    bool start() {
-        const std::string pa = (dir_ / "server.pa").string();
-        std::vector<std::string> args{"pulseaudio", "-n", "-F", pa, "--daemonize=no", "--exit-idle-time=-1",
-                                      "--disallow-exit", "--log-target=file:" + (dir_ / "server.log").string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) return false;
-        return testsupport::waitFor([&] { return accepting() || exited(); }, std::chrono::seconds(20)) && !exited();
-    }
-
-    void stop(int signal) {
-        if (pid_ <= 0) return;
-        ::kill(pid_, signal);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    // pactl's answer, trimmed.
-    static std::string pactl(const std::string& args) {
-        std::string answer;
-        if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, p) != nullptr) answer += buffer;
-            ::pclose(p);
-        }
-        while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
-        return answer;
-    }
-
-private:
-    bool accepting() const {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return ok;
-    }
-    bool exited() {
-        if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
-        pid_ = -1;
-        return true;
-    }
-
-    fs::path dir_;
-    fs::path socket_;
-    pid_t pid_ = -1;
-};
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
+    return answer;
+}
 
 // What the stream thread saw, read by the test.
 struct Seen {
@@ -153,9 +81,28 @@ unsigned int indexNamed(AudioBackend& backend, const std::string& name) {
 
 class PulseBackendTest : public ::testing::Test {
 protected:
+    // A server of the test's own: two null sinks of one description ("Twin"), the
+    // later one the default sink, the earlier one's monitor the default source.
     void SetUp() override {
         if (!installed("pulseaudio") || !installed("pactl")) GTEST_SKIP() << "pulseaudio is not installed";
-        ASSERT_TRUE(server_.start());
+        char pattern[] = "/tmp/pulse-backend-test-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        std::ofstream(folder_ / "server.pa")
+            << "load-module module-null-sink sink_name=twin_a rate=48000 sink_properties=device.description=Twin\n"
+            << "load-module module-null-sink sink_name=twin_b rate=48000 sink_properties=device.description=Twin\n"
+            << "set-default-sink twin_b\nset-default-source twin_a.monitor\n";
+        std::ofstream(folder_ / "client.conf") << "autospawn = no\n";
+        server_ = std::make_unique<testsupport::PulseServer>((folder_ / "server.pa").string(), folder_.string());
+        ::setenv("PULSE_SERVER", server_->address().c_str(), 1);
+        ::setenv("PULSE_CLIENTCONFIG", (folder_ / "client.conf").c_str(), 1);
+        ASSERT_TRUE(server_->start()) << "no PulseAudio server of the test's own";
+    }
+    void TearDown() override {
+        server_.reset();
+        ::unsetenv("PULSE_SERVER");
+        ::unsetenv("PULSE_CLIENTCONFIG");
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
     }
 
     // A duplex stream from the default source to `output`, running.
@@ -174,7 +121,8 @@ protected:
         return backend;
     }
 
-    PrivateServer server_;
+    fs::path folder_;
+    std::unique_ptr<testsupport::PulseServer> server_;
     Seen seen_;
 };
 
@@ -238,7 +186,7 @@ TEST_F(PulseBackendTest, AServerThatGoesClosesTheStreamSilentlyAndAFreshBackendW
         SCOPED_TRACE(signal);
         seen_.blocks = 0;
         auto backend = running("Twin (twin_b)");
-        server_.stop(signal);
+        server_->end(signal);
         EXPECT_TRUE(testsupport::waitFor([&] { return !backend->isStreamOpen() && !backend->isStreamRunning(); },
                                          std::chrono::seconds(2)));
         // No spin: with no server to pace it, the callback is not called at all.
@@ -250,7 +198,7 @@ TEST_F(PulseBackendTest, AServerThatGoesClosesTheStreamSilentlyAndAFreshBackendW
         backend->closeStream();
         EXPECT_THROW(makePulseBackend(), AudioBackendError);
 
-        ASSERT_TRUE(server_.start());
+        ASSERT_TRUE(server_->start());
         seen_.blocks = 0;
         EXPECT_TRUE(running("Twin (twin_b)")->isStreamRunning());
     }
@@ -258,10 +206,10 @@ TEST_F(PulseBackendTest, AServerThatGoesClosesTheStreamSilentlyAndAFreshBackendW
 
 TEST_F(PulseBackendTest, ARemovedSinkStopsTheStreamAndIsToldOnce) {
     const std::string module =
-        PrivateServer::pactl("load-module module-null-sink sink_name=gone sink_properties=device.description=Gone");
+        pactl("load-module module-null-sink sink_name=gone sink_properties=device.description=Gone");
     ASSERT_FALSE(module.empty());
     auto backend = running("Gone");
-    PrivateServer::pactl("unload-module " + module);
+    pactl("unload-module " + module);
     ASSERT_TRUE(testsupport::waitFor([&] { return !backend->isStreamRunning(); }, std::chrono::seconds(2)));
     EXPECT_TRUE(backend->isStreamOpen());
     const long atLoss = seen_.blocks.load();

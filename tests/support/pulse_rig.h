@@ -42,7 +42,7 @@ public:
     std::string address() const { return "unix:" + folder_ + "/native"; }
 
     // Starts it (again, on the same socket) and waits until a client can record
-    // from its sinks; false when it does not come up within 20 s.
+    // from its default source; false when it does not come up within 20 s.
     bool start() {
         // Its state, cookie and runtime files in its folder; a bus that is not there,
         // which it gives up on at once instead of trying to start one.
@@ -73,7 +73,7 @@ public:
         posix_spawn_file_actions_destroy(&files);
         if (failed != 0) pid_ = 0;
         return failed == 0 && waitFor([&] {
-                   if (pa_simple* probe = open(PA_STREAM_RECORD, "out.monitor"); probe != nullptr) {
+                   if (pa_simple* probe = open(PA_STREAM_RECORD, nullptr); probe != nullptr) {
                        pa_simple_free(probe);
                        return true;
                    }
