@@ -84,7 +84,8 @@ protected:
         fs::create_directory(folder);
         fs::permissions(folder, fs::perms::owner_all);
         server = std::make_unique<testsupport::PulseServer>(PULSE_NULL_SINKS_SCRIPT, folder.string());
-        if (!server->start()) GTEST_SKIP() << "no PulseAudio server of the test's own: " << contentOf(folder / "server.log");
+        if (!server->start())
+            GTEST_SKIP() << "no PulseAudio server of the test's own: " << contentOf(folder / "server.log");
         ASSERT_NO_FATAL_FAILURE(useServer(server->address()));
     }
     void TearDown() override {
@@ -140,7 +141,10 @@ protected:
             ASSERT_TRUE(sound.clickAndRecord()) << "the sound server does not answer";
         } while (!clickHeard(sound.recording(), true, kDryWithin) && secondsSince(first) < 15);
         expectClickIn(sound.recording(), true, kDryWithin);
-        if (HasFailure()) ADD_FAILURE() << "the program said:\n" << contentOf(programErrors);
+        if (HasFailure())
+            ADD_FAILURE() << "the program said:\n"
+                          << contentOf(programErrors) << "the server's streams:\n"
+                          << sound.streams();
     }
 
     // The program's stream reaches the server by the road under test: the ALSA

@@ -174,6 +174,21 @@ public:
     // Valid after clickAndRecord() said true, until the next take.
     const std::array<std::vector<float>, 2>& recording() const { return take_; }
 
+    // The server's streams, as `pactl` lists them in short: what a failed take
+    // shows of where the program's sound went.
+    std::string streams() const {
+        std::string listed;
+        for (const char* kind : {"sink-inputs", "source-outputs"}) {
+            FILE* list = ::popen(("pactl --server=" + address_ + " list short " + kind + " 2>&1").c_str(), "r");
+            if (list == nullptr) continue;
+            char line[512];
+            listed += std::string(kind) + ":\n";
+            while (std::fgets(line, sizeof line, list) != nullptr) listed += line;
+            ::pclose(list);
+        }
+        return listed;
+    }
+
     // The application name of each client that plays into a sink, by its process
     // id, as the server lists them.
     std::map<std::string, std::string> players() const {
