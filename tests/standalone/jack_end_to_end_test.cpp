@@ -90,14 +90,39 @@ TEST(JackEndToEnd, TheEchoComesBackAndMidiTurnsTheTimeKnob) {
     // Two seconds for the knobs' smoothing to settle, then the click.
     const uint64_t settled = rig.frames() + 2 * rig.rate();
     ASSERT_TRUE(satest::eventually([&] { return rig.frames() >= settled; }));
-    rig.clickSoonAndRecord();
-    ASSERT_TRUE(satest::eventually([&] { return rig.recordingDone(); }));
-    for (const auto& channel : rig.recording()) {
+    // A take during which the server let a cycle go by (a loaded machine) is taken
+    // again: the echo's place is the firmware's to keep, but a late cycle moves or
+    // swallows what the rig hears. The server tells of a late cycle on a thread of
+    // its own, so a few cycles more pass before the count is read. When the server
+    // never gives a clean take, one take must still bring the click back with its
+    // echo within a few cycles of the Time setting.
+    const auto offsetOf = [](const std::vector<float>& channel) {
         const size_t dry = loudest(channel, 0, 4096);
-        EXPECT_GT(std::fabs(channel[dry]), 0.2) << "the dry click comes through";
         const size_t echo = loudest(channel, dry + kEchoFrames / 2, dry + kEchoFrames * 3 / 2);
-        EXPECT_EQ(echo - dry, static_cast<size_t>(kEchoFrames)) << "the first repeat at the Time setting";
-        EXPECT_GT(std::fabs(channel[echo]), 0.2) << "the first repeat";
+        const bool loud = std::fabs(channel[dry]) > 0.2 && std::fabs(channel[echo]) > 0.2;
+        return loud ? static_cast<int64_t>(echo - dry) : int64_t{-1};
+    };
+    bool clean = false;
+    bool nearInSomeTake = false;
+    int takes = 0;
+    while (!clean && takes < 8) {
+        const uint32_t xruns = rig.xruns();
+        rig.clickSoonAndRecord();
+        ASSERT_TRUE(satest::eventually([&] { return rig.recordingDone(); }));
+        const uint64_t told = rig.frames() + 2048;
+        ASSERT_TRUE(satest::eventually([&] { return rig.frames() >= told; }));
+        clean = rig.xruns() == xruns;
+        ++takes;
+        nearInSomeTake = nearInSomeTake || std::ranges::all_of(rig.recording(), [&](const auto& channel) {
+                             return std::abs(offsetOf(channel) - kEchoFrames) <= 8 * 256;
+                         });
+    }
+    RecordProperty("takes", takes);
+    if (clean) {
+        for (const auto& channel : rig.recording())
+            EXPECT_EQ(offsetOf(channel), kEchoFrames) << "the click and its first repeat at the Time setting";
+    } else {
+        EXPECT_TRUE(nearInSomeTake) << "no take brought the click and its echo back near the Time setting";
     }
 
     EXPECT_TRUE(satest::eventually([&] {

@@ -43,6 +43,7 @@ public:
         }
         midi_ = jack_port_register(client_, "control", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackRig::process, this);
+        jack_set_xrun_callback(client_, &JackRig::xrun, this);
         return jack_activate(client_) == 0;
     }
 
@@ -53,17 +54,25 @@ public:
         static auto* const abandoned = new std::vector<jack_client_t*>();
         if (client_ != nullptr) abandoned->push_back(client_);
         client_ = nullptr;
+        // The new server counts its frames from zero.
+        frames_.store(0, std::memory_order_release);
+        lastSend_ = 0;
         return open();
     }
 
     jack_client_t* client() const { return client_; }
+    // The server's frame time at the end of the rig's last cycle.
     uint64_t frames() const { return frames_.load(std::memory_order_acquire); }
+    // Cycles the server reported as late, for any of its clients.
+    uint32_t xruns() const { return xruns_.load(std::memory_order_acquire); }
     uint32_t rate() const { return jack_get_sample_rate(client_); }
     const char* feedPort(int channel) const { return jack_port_name(feed_[channel]); }
     const char* recordPort(int channel) const { return jack_port_name(record_[channel]); }
 
     // A click of 0.5 on both feed ports a few cycles from now, recorded from that
-    // frame on for kRecordFrames; a new call starts a new take.
+    // frame on for kRecordFrames; a new call starts a new take. The take is laid
+    // out on the server's clock: a cycle the server did not give the rig stays
+    // silent instead of pulling what follows it earlier.
     void clickSoonAndRecord() { takeWanted_.store(static_cast<int64_t>(frames() + 1024), std::memory_order_release); }
     bool recordingDone() const {
         return takeDone_.load(std::memory_order_acquire) == takeWanted_.load(std::memory_order_relaxed);
@@ -86,26 +95,33 @@ public:
 private:
     static int process(jack_nframes_t n, void* arg) {
         auto& self = *static_cast<JackRig*>(arg);
-        const auto start = static_cast<int64_t>(self.frames_.load(std::memory_order_relaxed));
-        const int64_t from = self.takeWanted_.load(std::memory_order_acquire);
-        if (from != self.takeFrom_) {
-            self.takeFrom_ = from;
+        const int64_t start = jack_last_frame_time(self.client_);
+        const int64_t wanted = self.takeWanted_.load(std::memory_order_acquire);
+        if (wanted != self.takeFrom_) {
+            self.takeFrom_ = wanted;
+            self.clickAt_ = -1;
             self.recorded_ = 0;
         }
+        // The click goes out in the first cycle at or after the frame asked for.
+        const bool clickNow = wanted >= 0 && self.clickAt_ < 0 && start + n > wanted;
+        if (clickNow) self.clickAt_ = std::max(wanted, start);
         for (int c = 0; c < 2; ++c) {
             auto* feed = static_cast<float*>(jack_port_get_buffer(self.feed_[c], n));
             std::fill_n(feed, n, 0.0f);
-            if (from >= start && from < start + n) feed[from - start] = 0.5f;
+            if (clickNow) feed[self.clickAt_ - start] = 0.5f;
         }
-        if (from >= 0 && self.recorded_ < kRecordFrames) {
+        if (self.clickAt_ >= 0 && self.recorded_ < kRecordFrames) {
+            const int64_t skip = std::max<int64_t>(self.clickAt_ - start, 0);
+            const auto at = static_cast<size_t>(std::max<int64_t>(start - self.clickAt_, 0));
+            const size_t end = std::min<size_t>(at + (n - skip), kRecordFrames);
             for (int c = 0; c < 2; ++c) {
                 const auto* in = static_cast<const float*>(jack_port_get_buffer(self.record_[c], n));
-                const int64_t skip = std::clamp<int64_t>(from - start, 0, n);
-                const size_t count = std::min<size_t>(n - skip, kRecordFrames - self.recorded_);
-                std::copy_n(in + skip, count, self.take_[c].begin() + self.recorded_);
-                if (c == 1) self.recorded_ += count;
+                auto& take = self.take_[c];
+                if (at > self.recorded_) std::fill(take.begin() + self.recorded_, take.begin() + std::min(at, end), 0.0f);
+                if (at < end) std::copy_n(in + skip, end - at, take.begin() + at);
             }
-            if (self.recorded_ == kRecordFrames) self.takeDone_.store(from, std::memory_order_release);
+            self.recorded_ = std::max(self.recorded_, end);
+            if (self.recorded_ == kRecordFrames) self.takeDone_.store(wanted, std::memory_order_release);
         }
         void* midi = jack_port_get_buffer(self.midi_, n);
         jack_midi_clear_buffer(midi);
@@ -117,6 +133,11 @@ private:
         return 0;
     }
 
+    static int xrun(void* arg) {
+        static_cast<JackRig*>(arg)->xruns_.fetch_add(1, std::memory_order_acq_rel);
+        return 0;
+    }
+
     std::string name_;
     jack_client_t* client_ = nullptr;
     jack_port_t* feed_[2] = {};
@@ -125,8 +146,10 @@ private:
     std::atomic<uint64_t> frames_{0};      // written by JACK's thread, read by the test
     std::atomic<int64_t> takeWanted_{-1};  // the take's first frame: written by the test, read by JACK's thread
     std::atomic<int64_t> takeDone_{-1};    // the last finished take: written by JACK's thread (release)
+    std::atomic<uint32_t> xruns_{0};       // written by JACK's notification thread
     int64_t takeFrom_ = -1;                // JACK's thread only
-    size_t recorded_ = 0;                  // JACK's thread only
+    int64_t clickAt_ = -1;                 // JACK's thread only: the frame the take's click went out
+    size_t recorded_ = 0;                  // JACK's thread only: frames of the take laid out so far
     // Written by JACK's thread during a take; the test reads it after takeDone_ says so.
     std::array<std::vector<float>, 2> take_{std::vector<float>(kRecordFrames), std::vector<float>(kRecordFrames)};
     std::array<std::array<uint8_t, 3>, 16> midiQueue_{};
